@@ -1,0 +1,84 @@
+// The application object: owns everything that lives for the whole run and
+// drives it. TAppCore holds the generic steps as virtual operations; the
+// player's own class (TAppManager) overrides some of them.
+#pragma once
+
+#include "Entities.h"
+#include "Settings.h"
+
+#include <QApplication>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTimer;
+class QWidget;
+class QSocketNotifier;
+
+// The toolkit application. Qt does not catch exceptions thrown from event
+// handlers; every event passes through notify, so that is where an escaping
+// exception is caught and handed to the application object.
+class TGuardedApplication : public QApplication {
+public:
+    TGuardedApplication(int& Argc, char** Argv);
+    bool notify(QObject* Receiver, QEvent* Event) override;
+    std::function<void(const std::string&)> OnException;
+};
+
+// "HH:MM" with the separator blinking: ":" in even seconds, " " in odd ones.
+std::string ClockText(int Hour, int Minute, int Second);
+
+class TAppCore {
+public:
+    explicit TAppCore(std::vector<std::string> Params);
+    TAppCore(const TAppCore&) = delete;
+    TAppCore& operator=(const TAppCore&) = delete;
+    virtual ~TAppCore();
+
+    // Virtual steps, in the order of the run sequence's table.
+    virtual void CreateUI();
+    virtual void DestroyUI();
+    virtual void LoadSettings();
+    virtual void SaveSettings();
+    virtual void InitDefaults() {}
+    virtual void LoadResources() {}
+    virtual void RegisterEntities();
+    virtual void UnregisterEntities();
+    virtual void OnTimer();
+    virtual void Run();
+    virtual std::string GetAppName() const { return "VODA Application"; }
+    virtual void ShowAlert(const std::string& Text);
+
+    // Logs an exception that escaped a handler and shows it; the loop goes on.
+    void AppException(const std::string& Message);
+    // Runs Work, handing any exception it throws to AppException.
+    void Guarded(const std::function<void()>& Work);
+    std::string GetVersion() const;
+    bool HasParam(std::string_view Text) const;
+    void RunLoop();
+    // Ends the message loop the way "Application.Exit" does.
+    void Quit();
+    // Where the user's settings are read from and saved to.
+    virtual std::string UserSettingsPath() const;
+
+    std::unique_ptr<QWidget> MainForm;
+    std::unique_ptr<QTimer> Timer;
+    std::vector<std::string> Params;
+    std::unique_ptr<TAdvancedINIFile> Settings;
+    std::unique_ptr<TEntityManager> Entities;
+
+protected:
+    // Handlers of the core's entities.
+    void DoExit(TEntityHolder* Sender);
+    void DoTitleChanged(TEntityHolder* Sender);
+    void DoHelp(TEntityHolder* Sender);
+    void DoExecute(TEntityHolder* Sender);
+    // Opens a document, program or address with the desktop's handler.
+    virtual void OpenWithShell(const std::string& Target);
+
+private:
+    void WatchTerminationSignals();
+    void UnwatchTerminationSignals();
+    std::unique_ptr<QSocketNotifier> FSignalNotifier;
+};

@@ -1,0 +1,22 @@
+// Program entry: the trace log starts first and stops last.
+#include "AppManager.h"
+#include "MultiLog.h"
+
+#include <memory>
+
+int main(int Argc, char** Argv)
+{
+    LogStart(DefaultLogPath());
+    {
+        TGuardedApplication Toolkit(Argc, Argv);
+        // Arguments come from the process itself, not from a re-split text,
+        // so names with quotes or blanks arrive unchanged.
+        std::vector<std::string> Params(Argv + 1, Argv + Argc);
+        auto Application = std::make_unique<TAppManager>(std::move(Params));
+        App = Application.get();
+        App->Run();
+        App = nullptr;
+    }
+    LogShutdown();
+    return 0;
+}

@@ -1,0 +1,275 @@
+#include "MultiLog.h"
+
+#include "Paths.h"
+#include "ResultCodes.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <sys/utsname.h>
+#include <thread>
+#include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+namespace {
+
+struct TLogState {
+    std::mutex Lock;
+    std::string Path;
+    bool Enabled = false;
+    bool GuardArmed = false;
+    TAllocationTotals Baseline;
+};
+
+TLogState& State()
+{
+    // Leaked on purpose: the log must outlive every other static object.
+    static auto* S = new TLogState;
+    return *S;
+}
+
+std::atomic<int64_t> GAllocCount{0};
+std::atomic<int64_t> GAllocBytes{0};
+
+std::string Format(const char* Fmt, auto... Args)
+{
+    char Buffer[512];
+    const int N = std::snprintf(Buffer, sizeof Buffer, Fmt, Args...);
+    return std::string(Buffer, N < 0 ? 0 : std::min<size_t>(static_cast<size_t>(N), sizeof Buffer - 1));
+}
+
+std::string RecordPrefix()
+{
+    const auto Stamp = static_cast<long long>(std::llround(NowAsDateTime() * 1e8));
+    return Format("%.8x:%.8x:%llx:", static_cast<unsigned>(::getpid()),
+                  static_cast<unsigned>(::syscall(SYS_gettid)), Stamp);
+}
+
+// Appends one record; the caller holds the lock.
+void WriteRecordLocked(TLogState& S, std::string_view Message)
+{
+    if (!S.Enabled)
+        return;
+    FILE* File = std::fopen(S.Path.c_str(), "ab");
+    if (!File)
+        return;
+    const std::string Prefix = RecordPrefix();
+    std::string Text;
+    Text.reserve(Prefix.size() + Message.size() + 2);
+    Text += Prefix;
+    // Every line of a multi-line message carries the prefix.
+    for (size_t I = 0; I < Message.size(); ++I) {
+        Text += Message[I];
+        if (Message[I] == '\n' && I > 0 && Message[I - 1] == '\r')
+            Text += Prefix;
+    }
+    Text += "\r\n";
+    std::fwrite(Text.data(), 1, Text.size(), File);
+    std::fclose(File);
+}
+
+int MeasureCpuMHz()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    const int OldPriority = ::getpriority(PRIO_PROCESS, 0);
+    ::setpriority(PRIO_PROCESS, 0, -20);  // may be refused; the figure is then a little rougher
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const uint64_t Start = __rdtsc();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const uint64_t End = __rdtsc();
+    ::setpriority(PRIO_PROCESS, 0, OldPriority);
+    return static_cast<int>((End - Start) / 20000);
+#else
+    return 0;
+#endif
+}
+
+void WriteSystemReportLocked(TLogState& S)
+{
+    WriteRecordLocked(S, "+SysInfo");
+    WriteRecordLocked(S, Format(" CPU x%d, %d MHz", static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)), MeasureCpuMHz()));
+    const long long Ram = static_cast<long long>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
+    WriteRecordLocked(S, " RAM " + std::to_string(Ram) + " Mb");
+    struct utsname Name {};
+    if (::uname(&Name) == 0)
+        WriteRecordLocked(S, std::string(" ") + Name.sysname + " " + Name.release + " (" + Name.version + ") " + Name.machine);
+    WriteRecordLocked(S, " ProgramDir=" + ProgramFolder());
+    WriteRecordLocked(S, "-SysInfo");
+}
+
+}  // namespace
+
+double NowAsDateTime()
+{
+    struct timeval Now {};
+    ::gettimeofday(&Now, nullptr);
+    struct tm Local {};
+    const time_t Seconds = Now.tv_sec;
+    ::localtime_r(&Seconds, &Local);
+    const double LocalSeconds = static_cast<double>(Now.tv_sec + Local.tm_gmtoff) + Now.tv_usec / 1e6;
+    constexpr double UnixEpochAsDateTime = 25569.0;
+    return UnixEpochAsDateTime + LocalSeconds / 86400.0;
+}
+
+std::string ChangeFileExt(const std::string& Path, std::string_view NewExt)
+{
+    const size_t Dot = Path.find_last_of('.');
+    const size_t Slash = Path.find_last_of('/');
+    if (Dot == std::string::npos || (Slash != std::string::npos && Slash > Dot))
+        return Path + std::string(NewExt);
+    return Path.substr(0, Dot) + std::string(NewExt);
+}
+
+std::string DefaultLogPath()
+{
+    const std::string Exe = ExecutablePath();
+    const size_t Slash = Exe.find_last_of('/');
+    const std::string Name = Slash == std::string::npos ? Exe : Exe.substr(Slash + 1);
+    return TempFolder() + ChangeFileExt(Name.empty() ? std::string("valmora") : Name, ".log");
+}
+
+void LogStart(const std::string& Path)
+{
+    TLogState& S = State();
+    {
+        std::lock_guard Guard(S.Lock);
+        S.Path = Path;
+        S.Enabled = false;
+        S.GuardArmed = false;
+        // Only an existing file turns the log on; it is truncated for this run.
+        FILE* File = std::fopen(Path.c_str(), "r+b");
+        if (!File)
+            return;
+        std::fclose(File);
+        File = std::fopen(Path.c_str(), "wb");
+        if (!File)
+            return;
+        std::fclose(File);
+        S.Enabled = true;
+        WriteRecordLocked(S, " |================" + Path + "================| ");
+        WriteSystemReportLocked(S);
+    }
+    LeakGuard(true);
+}
+
+void LogShutdown()
+{
+    TLogState& S = State();
+    if (!LogEnabled())
+        return;
+    LeakGuard(false);
+    std::lock_guard Guard(S.Lock);
+    WriteRecordLocked(S, std::string(45, '='));
+    S.Enabled = false;
+}
+
+bool LogEnabled()
+{
+    TLogState& S = State();
+    std::lock_guard Guard(S.Lock);
+    return S.Enabled;
+}
+
+const std::string& LogPath()
+{
+    return State().Path;
+}
+
+void LogWrite(std::string_view Message)
+{
+    try {
+        TLogState& S = State();
+        std::lock_guard Guard(S.Lock);
+        WriteRecordLocked(S, Message);
+    } catch (...) {
+        // The log never fails its caller.
+    }
+}
+
+std::string ResultName(int32_t Code)
+{
+    switch (Code) {
+    case S_OK: return "S_OK";
+    case S_FALSE: return "S_FALSE";
+    case E_NOTIMPL: return "E_NOTIMPL";
+    case E_NOINTERFACE: return "E_NOINTERFACE";
+    case E_POINTER: return "E_POINTER";
+    case E_FAIL: return "E_FAIL";
+    case E_UNEXPECTED: return "E_UNEXPECTED";
+    case E_ACCESSDENIED: return "E_ACCESSDENIED";
+    case E_HANDLE: return "E_HANDLE";
+    case E_OUTOFMEMORY: return "E_OUTOFMEMORY";
+    case E_FILEBUSY: return "?_FILEBUSY";
+    case E_INVALIDARG: return "E_INVALIDARG";
+    case VFW_E_NO_ACCEPTABLE_TYPES: return "VFW_E_NO_ACCEPTABLE_TYPES";
+    case VFW_E_NOT_CONNECTED: return "VFW_E_NOT_CONNECTED";
+    case VFW_E_TYPE_NOT_ACCEPTED: return "VFW_E_TYPE_NOT_ACCEPTED";
+    default: return Format("0x%.8x", static_cast<unsigned>(Code));
+    }
+}
+
+void LogResult(std::string_view Message, int32_t Code)
+{
+    if (!LogEnabled())
+        return;
+    try {
+        LogWrite(std::string(Message) + "(" + ResultName(Code) + ")");
+    } catch (...) {
+    }
+}
+
+void LogLastError(std::string_view Message)
+{
+    const int Error = errno;
+    if (!LogEnabled())
+        return;
+    try {
+        std::string Text = std::strerror(Error);
+        while (!Text.empty() && (static_cast<unsigned char>(Text.back()) <= ' ' || Text.back() == '.'))
+            Text.pop_back();
+        LogResult(std::string(Message) + " LE:[" + Text + "]", Error);
+    } catch (...) {
+    }
+}
+
+TAllocationTotals CurrentAllocations()
+{
+    return {GAllocCount.load(std::memory_order_relaxed), GAllocBytes.load(std::memory_order_relaxed)};
+}
+
+void CountAllocation(int64_t Bytes)
+{
+    GAllocCount.fetch_add(1, std::memory_order_relaxed);
+    GAllocBytes.fetch_add(Bytes, std::memory_order_relaxed);
+}
+
+void CountRelease(int64_t Bytes)
+{
+    GAllocCount.fetch_sub(1, std::memory_order_relaxed);
+    GAllocBytes.fetch_sub(Bytes, std::memory_order_relaxed);
+}
+
+void LeakGuard(bool Start)
+{
+    TLogState& S = State();
+    const TAllocationTotals Now = CurrentAllocations();
+    std::lock_guard Guard(S.Lock);
+    if (!Start && S.GuardArmed) {
+        WriteRecordLocked(S, Format("Memory Leak Guard - Count:%lld Size:%lld",
+                                    static_cast<long long>(Now.Count - S.Baseline.Count),
+                                    static_cast<long long>(Now.Bytes - S.Baseline.Bytes)));
+    }
+    if (Start)
+        S.Baseline = Now;
+    S.GuardArmed = Start;
+}

@@ -1,0 +1,50 @@
+// The trace log: the program's one diagnostic channel. It is on only when
+// its file exists when the program starts; every record is appended with a
+// prefix naming the process, the thread and the time. Any thread may write.
+// Nothing here throws or reports a failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Starts the log at Path: on (and the file truncated) only when Path exists
+// and can be opened. Writes the header, the system report and arms the leak
+// guard. A second start replaces the first (tests use this).
+void LogStart(const std::string& Path);
+// Writes the leak report (if the guard is armed) and the closing line, then
+// turns the log off.
+void LogShutdown();
+bool LogEnabled();
+const std::string& LogPath();
+
+void LogWrite(std::string_view Message);
+void LogResult(std::string_view Message, int32_t Code);
+void LogLastError(std::string_view Message);
+void LeakGuard(bool Start);
+
+// "S_OK", "E_FAIL", ... or "0x%.8x".
+std::string ResultName(int32_t Code);
+
+// The fixed log location: the temp folder + the executable's file name with
+// its extension replaced by ".log".
+std::string DefaultLogPath();
+
+// Extension replacement shared by the log and settings paths: the text after
+// the last "." that is not followed by a "/" is replaced; a name without an
+// extension gets NewExt appended.
+std::string ChangeFileExt(const std::string& Path, std::string_view NewExt);
+
+// Allocation counters the leak guard reads. The executable counts its
+// allocations into these (LeakCounter.cpp); elsewhere they stay zero.
+struct TAllocationTotals {
+    int64_t Count = 0;
+    int64_t Bytes = 0;
+};
+TAllocationTotals CurrentAllocations();
+void CountAllocation(int64_t Bytes);
+void CountRelease(int64_t Bytes);
+
+// The local date-time as days since 1899-12-30, time as a fraction: the
+// time stamps of log records and of hand-overs between instances.
+double NowAsDateTime();
