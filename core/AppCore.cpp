@@ -57,6 +57,10 @@ TAppCore::TAppCore(std::vector<std::string> Params) : Params(std::move(Params))
 {
     LeakGuard(true);
     Settings = std::make_unique<TAdvancedINIFile>();
+}
+
+void TAppCore::LogBanner() const
+{
     LogWrite("=== " + GetAppName() + " " + GetVersion() + " ===");
 }
 

@@ -55,6 +55,9 @@ public:
     // Runs Work, handing any exception it throws to AppException.
     void Guarded(const std::function<void()>& Work);
     std::string GetVersion() const;
+    // "=== <name> <version> ===". Written by the most derived constructor:
+    // only there does GetAppName answer for the real class.
+    void LogBanner() const;
     bool HasParam(std::string_view Text) const;
     void RunLoop();
     // Ends the message loop the way "Application.Exit" does.

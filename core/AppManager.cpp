@@ -10,6 +10,7 @@ TAppManager* App = nullptr;
 TAppManager::TAppManager(std::vector<std::string> Params) : TAppCore(std::move(Params))
 {
     StartTime = NowAsDateTime();
+    LogBanner();
 }
 
 TAppManager::~TAppManager() = default;

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Starts the real player in a folder of its own, ends it with a signal the
+# way a terminal or the session manager does, and checks that its settings
+# were saved and read back by a second run.
+set -euo pipefail
+binary=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$binary" "$work/valmora"
+if [ -n "${DISPLAY:-}" ]; then unset QT_QPA_PLATFORM; else export QT_QPA_PLATFORM=offscreen; fi
+export TMPDIR=$work
+touch "$work/valmora.log"
+
+run_until_signal() {
+  "$work/valmora" &
+  local pid=$!
+  sleep "$2"
+  kill "-$1" "$pid"
+  wait "$pid"
+}
+
+run_until_signal TERM 1.5
+grep -q '^FirstRun=No' "$work/valmora.ini" || { echo "settings not saved"; exit 1; }
+grep -q '=== Application has been hidden' "$work/valmora.log" || { echo "no normal shutdown in the log"; exit 1; }
+grep -q '^Language=' "$work/valmora.ini" || { echo "first-run defaults missing"; exit 1; }
+
+# A value changed in the file survives the next run.
+sed -i 's/^Volume=45/Volume=63/' "$work/valmora.ini"
+run_until_signal INT 1.0
+grep -q '^Volume=63' "$work/valmora.ini" || { echo "settings not read back"; exit 1; }
+grep -q 'TEntityManager.Destroy: Entity holders left=' "$work/valmora.log" || { echo "registry not torn down"; exit 1; }
+echo "start/stop ok"
