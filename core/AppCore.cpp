@@ -82,8 +82,10 @@ std::string TAppCore::GetVersion() const
 
 bool TAppCore::HasParam(std::string_view Text) const
 {
+    // A switch "/ADD" may also be given in its GNU form "--add".
+    const std::string GnuForm = !Text.empty() && Text.front() == '/' ? "--" + std::string(Text.substr(1)) : std::string();
     for (const std::string& Param : Params)
-        if (SameText(Param, Text))
+        if (SameText(Param, Text) || (!GnuForm.empty() && SameText(Param, GnuForm)))
             return true;
     return false;
 }

@@ -1,9 +1,10 @@
 #include "AppManager.h"
 
+#include "CommandLine.h"
 #include "MultiLog.h"
+#include "Paths.h"
 
 #include <QLocale>
-#include <random>
 
 TAppManager* App = nullptr;
 
@@ -36,11 +37,29 @@ void TAppManager::UnregisterEntities()
 bool TAppManager::DoCreateMessenger()
 {
     LogWrite("+TAppManager.DoCreateMessenger");
+    CoreWindow = std::make_unique<TCoreWindow>(GetAppName(), StartTime, [this](std::vector<std::string> Handed) {
+        Params = std::move(Handed);
+        ProcessCommandLine();
+    });
+    CoreWindow->ClassName = CoreWindowClass;
+    Mutex = std::make_unique<TInstanceLock>(MutexName);
+    const bool AnotherRuns = !Mutex->Owned();
+    if (AnotherRuns && !HasParam("/NEW") && !Settings->ReadBool("Application.MultiInstance")) {
+        Mutex.reset();
+        CoreWindow->SendParams(StartTime, ProgramFolder(), JoinCommandLine(ExecutablePath(), Params));
+        CoreWindow.reset();
+        LogWrite("-TAppManager.DoCreateMessenger(SecondCopy)");
+        return false;
+    }
     LogWrite("-TAppManager.DoCreateMessenger");
     return true;
 }
 
-void TAppManager::ReleaseMessenger() {}
+void TAppManager::ReleaseMessenger()
+{
+    Mutex.reset();
+    CoreWindow.reset();
+}
 
 void TAppManager::SetLanguage() {}
 
@@ -57,7 +76,14 @@ void TAppManager::Run()
         RegisterEntities();
         LogWrite("=== Application has been shown");
         ProcessCommandLine();
+        // Only the instance that holds the lock takes hand-overs; one
+        // started with "/NEW" beside it runs on its own.
+        if (Mutex && Mutex->Owned() && CoreWindow)
+            CoreWindow->CreateWnd();
         RunLoop();
+        Mutex.reset();
+        if (CoreWindow)
+            CoreWindow->DestroyWnd();
         UnregisterEntities();
         DestroyUI();
         ReleaseMessenger();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AppCore.h"
+#include "CoreWindow.h"
 
 class TAppManager : public TAppCore {
 public:
@@ -24,6 +25,13 @@ public:
 
     // Days since 1899-12-30 at start-up; hand-overs compare it.
     double StartTime = 0;
+    // The names that decide which instance runs and where hand-overs go;
+    // tests use their own so they never meet a running player.
+    std::string MutexName = "ValmoraMediaPlayer";
+    std::string CoreWindowClass = "ZRVCore";
+    // Held while this instance is the one that runs.
+    std::unique_ptr<TInstanceLock> Mutex;
+    std::unique_ptr<TCoreWindow> CoreWindow;
 };
 
 // The application object of this process, set by the program entry.

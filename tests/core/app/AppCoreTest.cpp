@@ -6,6 +6,7 @@
 
 #include <QTimer>
 #include <csignal>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace {
@@ -15,7 +16,8 @@ void EnsureToolkit()
     static int Argc = 1;
     static char Name[] = "app_tests";
     static char* Argv[] = {Name, nullptr};
-    static TGuardedApplication Toolkit(Argc, Argv);
+    if (!QCoreApplication::instance())
+        static TGuardedApplication Toolkit(Argc, Argv);
 }
 
 // The player's application object with its user file in a private folder,
@@ -23,7 +25,11 @@ void EnsureToolkit()
 class TTestApp : public TAppManager {
 public:
     TTestApp(std::string SettingsPath, std::vector<std::string> Params = {})
-        : TAppManager(std::move(Params)), FSettingsPath(std::move(SettingsPath)) {}
+        : TAppManager(std::move(Params)), FSettingsPath(std::move(SettingsPath))
+    {
+        MutexName = "ValmoraTestLock" + std::to_string(::getpid());
+        CoreWindowClass = "ZRVCoreTest" + std::to_string(::getpid());
+    }
     std::string UserSettingsPath() const override { return FSettingsPath; }
     void ShowAlert(const std::string& Text) override { Alerts.push_back(Text); }
     void RegisterEntities() override
@@ -166,9 +172,11 @@ TEST_F(AppCore, TerminationSignalShutsDownNormally)
 
 TEST_F(AppCore, ParamsAndVersion)
 {
-    TTestApp App(SettingsFile, {"a.mp3", "/add", "--x"});
+    TTestApp App(SettingsFile, {"a.mp3", "/add", "--new", "--x"});
     EXPECT_TRUE(App.HasParam("/ADD"));
-    EXPECT_FALSE(App.HasParam("/NEW"));
+    EXPECT_TRUE(App.HasParam("/NEW"));  // the GNU form counts as the switch
+    EXPECT_FALSE(App.HasParam("/MENU"));
+    EXPECT_FALSE(App.HasParam("a.mp3 "));
     EXPECT_EQ(App.GetAppName(), "Valmora Media Player");
     EXPECT_EQ(App.GetVersion().rfind("0.1", 0), 0u);
 }

@@ -1,0 +1,138 @@
+#include "CoreWindow.h"
+#include "AppCore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr double Day = 86400000.0;  // milliseconds
+
+void EnsureToolkit()
+{
+    static int Argc = 1;
+    static char Name[] = "app_tests";
+    static char* Argv[] = {Name, nullptr};
+    if (!QCoreApplication::instance())
+        static TGuardedApplication Toolkit(Argc, Argv);
+}
+
+struct TReceived {
+    std::vector<std::vector<std::string>> Calls;
+    TCoreWindow::TParamsHandler Handler()
+    {
+        return [this](std::vector<std::string> Params) { Calls.push_back(std::move(Params)); };
+    }
+};
+
+std::string HandOver(double StartDays, const std::string& CommandLine)
+{
+    return std::to_string(static_cast<long long>(StartDays * Day)) + "|/opt/valmora/|" + CommandLine;
+}
+
+}  // namespace
+
+TEST(CoreWindow, HalfSecondRuleAddsToTheSelectionStartedTogether)
+{
+    const double Start = 46000.5;  // the running instance's own start time
+    TReceived Received;
+    TCoreWindow Window("Valmora Media Player", Start, Received.Handler());
+
+    struct TCase {
+        double PeerOffsetSeconds;  // relative to the running instance's start
+        const char* CommandLine;
+        std::vector<std::string> Params;
+    };
+    const TCase Cases[] = {
+        {0.2, "valmora a.mp3", {"a.mp3", "/ADD"}},   // within half a second of the own start
+        {0.5, "valmora b.mp3", {"b.mp3", "/ADD"}},   // 0.3 s after the previous hand-over
+        {2.5, "valmora c.mp3", {"c.mp3"}},           // 2 s later: replaces
+        {4.5, "valmora \"/m/My Song.mp3\" /ADD", {"/m/My Song.mp3", "/ADD"}},
+    };
+    for (const TCase& C : Cases)
+        Window.HandleParams(HandOver(Start + C.PeerOffsetSeconds / 86400.0, C.CommandLine));
+    ASSERT_EQ(Received.Calls.size(), std::size(Cases));
+    for (size_t I = 0; I < std::size(Cases); ++I)
+        EXPECT_EQ(Received.Calls[I], Cases[I].Params) << Cases[I].CommandLine;
+}
+
+TEST(CoreWindow, MalformedStartTimeNeverCountsAsTheSameSelection)
+{
+    TReceived Received;
+    TCoreWindow Window("Valmora Media Player", 46000.5, Received.Handler());
+    Window.HandleParams("12x|/opt/|valmora a.mp3");
+    Window.HandleParams("no bars at all");
+    ASSERT_EQ(Received.Calls.size(), 2u);
+    EXPECT_EQ(Received.Calls[0], std::vector<std::string>{"a.mp3"});  // "12x" is 0: far from a real start
+    EXPECT_TRUE(Received.Calls[1].empty());
+    EXPECT_EQ(Window.PeerStartTime, 0);
+}
+
+TEST(CoreWindow, OtherTagsAreAnsweredWithZeroAndChangeNothing)
+{
+    TReceived Received;
+    TCoreWindow Window("Valmora Media Player", 1.0, Received.Handler());
+    TWindowMessage Message{2505, HandOver(1.0, "valmora a.mp3"), 99};
+    Window.WndProc(Message);
+    EXPECT_EQ(Message.Result, 0);
+    EXPECT_TRUE(Received.Calls.empty());
+    EXPECT_EQ(Window.PeerStartTime, 1.0);
+}
+
+TEST(CoreWindow, HandOverTravelsThroughTheLocalSocketAndWaitsForTheAnswer)
+{
+    EnsureToolkit();
+    const std::string Name = "ZRVCoreTest" + std::to_string(::getpid());
+    TReceived Received;
+    TCoreWindow Running("Valmora Media Player", 1.0, Received.Handler());
+    Running.ClassName = Name;
+    ASSERT_TRUE(Running.CreateWnd());
+
+    bool Sent = false;
+    std::thread Second([&] {
+        TCoreWindow Sender("Valmora Media Player", 0, nullptr);
+        Sender.ClassName = Name;
+        Sent = Sender.SendParams(3.0, "/opt/valmora/", "/opt/valmora/valmora \"/m/a b.mp3\" c.avi");
+    });
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Received.Calls.empty() && Clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Keep serving until the sender has its answer.
+    while (!Sent && Clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Second.join();
+    EXPECT_TRUE(Sent);
+    ASSERT_EQ(Received.Calls.size(), 1u);
+    EXPECT_EQ(Received.Calls[0], (std::vector<std::string>{"/m/a b.mp3", "c.avi"}));
+    EXPECT_DOUBLE_EQ(Running.PeerStartTime, 3.0);
+    Running.DestroyWnd();
+}
+
+TEST(CoreWindow, SenderGivesUpWhenNobodyListens)
+{
+    EnsureToolkit();
+    TCoreWindow Sender("Valmora Media Player", 0, nullptr);
+    Sender.ClassName = "ZRVCoreNobody" + std::to_string(::getpid());
+    QElapsedTimer Clock;
+    Clock.start();
+    EXPECT_FALSE(Sender.SendParams(1.0, "/opt/", "valmora a.mp3"));
+    EXPECT_GE(Clock.elapsed(), 4000);  // waited for a running instance still starting up
+}
+
+TEST(InstanceLock, OnlyOneHolderAtATime)
+{
+    const std::string Name = "ValmoraLockTest" + std::to_string(::getpid());
+    {
+        TInstanceLock First(Name);
+        ASSERT_TRUE(First.Owned());
+        TInstanceLock Second(Name);
+        EXPECT_FALSE(Second.Owned());
+    }
+    TInstanceLock Again(Name);
+    EXPECT_TRUE(Again.Owned());  // released with its holder
+}
