@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$binary" "$work/valmora"
 if [ -n "${DISPLAY:-}" ]; then unset QT_QPA_PLATFORM; else export QT_QPA_PLATFORM=offscreen; fi
-export TMPDIR=$work
+export TMPDIR=$work XDG_RUNTIME_DIR=$work
 touch "$work/valmora.log"
 
 run_until_signal() {
