@@ -1,0 +1,42 @@
+#include "StrPack.h"
+
+#include "Entities.h"
+
+std::unique_ptr<TStream> TStreamPack::Open(std::string_view)
+{
+    return nullptr;
+}
+
+std::unique_ptr<TStream> TDirStrPack::Open(std::string_view Name)
+{
+    std::string Path = FDirectory;
+    if (!Path.empty() && Path.back() != '/')
+        Path += '/';
+    Path += Name;
+    return TFileStream::Open(Path, TFileMode::Read);
+}
+
+TZIPStrPack::TZIPStrPack(TStream* Archive)
+{
+    FZip.Open(Archive);
+}
+
+std::unique_ptr<TStream> TZIPStrPack::Open(std::string_view Name)
+{
+    std::vector<uint8_t> Bytes;
+    auto& Entries = FZip.Entries();
+    for (size_t I = 0; I < Entries.size(); ++I) {
+        if (!SameText(Entries[I].FileName, Name))
+            continue;
+        FZip.Extract(I);
+        std::vector<uint8_t>& Content = Entries[I].Content;
+        // The usual single match moves into the stream without a copy; the
+        // pack keeps no second copy of what it handed out.
+        if (Bytes.empty())
+            Bytes.swap(Content);
+        else
+            Bytes.insert(Bytes.end(), Content.begin(), Content.end());
+        Content = {};
+    }
+    return std::make_unique<TMemoryStream>(std::move(Bytes));
+}
