@@ -1,0 +1,121 @@
+#include "SysHelper.h"
+
+#include "MultiLog.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileDialog>
+#include <QGuiApplication>
+
+namespace {
+
+// Calls that stay unanswered must not freeze the player for D-Bus's default
+// 25 seconds.
+constexpr int CallTimeoutMs = 3000;
+
+class TDBusScreenSaverInhibitor : public TScreenSaverInhibitor {
+public:
+    std::optional<uint32_t> Inhibit() override
+    {
+        QDBusMessage Call = QDBusMessage::createMethodCall(
+            "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "Inhibit");
+        Call << QString("Valmora") << QString("Playing media");
+        const QDBusMessage Reply = QDBusConnection::sessionBus().call(Call, QDBus::Block, CallTimeoutMs);
+        if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty()) {
+            LogWrite("TSysHelper.SuppressScreenSaver:Inhibit failed " + Reply.errorName().toStdString() + " " +
+                     Reply.errorMessage().toStdString());
+            return std::nullopt;
+        }
+        return Reply.arguments().first().toUInt();
+    }
+
+    void UnInhibit(uint32_t Cookie) override
+    {
+        QDBusMessage Call = QDBusMessage::createMethodCall(
+            "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "UnInhibit");
+        Call << Cookie;
+        const QDBusMessage Reply = QDBusConnection::sessionBus().call(Call, QDBus::Block, CallTimeoutMs);
+        if (Reply.type() != QDBusMessage::ReplyMessage)
+            LogWrite("TSysHelper.SuppressScreenSaver:UnInhibit failed " + Reply.errorName().toStdString());
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<TScreenSaverInhibitor> CreateDBusScreenSaverInhibitor()
+{
+    return std::make_unique<TDBusScreenSaverInhibitor>();
+}
+
+TSysHelper::TSysHelper(std::unique_ptr<TScreenSaverInhibitor> ScreenSaver)
+    : FScreenSaver(ScreenSaver ? std::move(ScreenSaver) : CreateDBusScreenSaverInhibitor())
+{
+}
+
+TSysHelper::~TSysHelper() = default;
+
+void TSysHelper::PowerOff()
+{
+    LogWrite("+TSysHelper.PowerOff");
+    QDBusMessage Call = QDBusMessage::createMethodCall(
+        "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PowerOff");
+    Call << false;  // not interactive: no authentication prompt
+    const QDBusMessage Reply = QDBusConnection::systemBus().call(Call, QDBus::Block, CallTimeoutMs);
+    if (Reply.type() != QDBusMessage::ReplyMessage)
+        LogWrite("TSysHelper.PowerOff:refused " + Reply.errorName().toStdString() + " " +
+                 Reply.errorMessage().toStdString());
+    LogWrite("-TSysHelper.PowerOff");
+}
+
+void TSysHelper::SuppressScreenSaver(bool Suppress)
+{
+    if (Suppress == ScreenSaverSuppressed)
+        return;
+    ScreenSaverSuppressed = Suppress;
+    if (Suppress) {
+        FInhibitCookie = FScreenSaver->Inhibit();
+    } else if (FInhibitCookie) {
+        FScreenSaver->UnInhibit(*FInhibitCookie);
+        FInhibitCookie.reset();
+    }
+}
+
+void TSysHelper::ShowCursor(bool Visible)
+{
+    const bool WasShown = FCursorCounter >= 0;
+    if (Visible) {
+        do
+            ++FCursorCounter;
+        while (FCursorCounter < 0);
+    } else {
+        do
+            --FCursorCounter;
+        while (FCursorCounter >= 0);
+    }
+    const bool Shown = FCursorCounter >= 0;
+    if (Shown == WasShown || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (Shown)
+        QGuiApplication::restoreOverrideCursor();
+    else
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+}
+
+std::string TSysHelper::BrowseStart(const std::string& Initial)
+{
+    if (Initial.size() > 1 && Initial.back() == '/')
+        return Initial.substr(0, Initial.size() - 1);
+    return Initial;
+}
+
+std::string TSysHelper::BrowseForFolder(const std::string& Initial)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return {};
+    const QString Folder = QFileDialog::getExistingDirectory(
+        QApplication::activeWindow(), "Choose folder", QString::fromStdString(BrowseStart(Initial)),
+        QFileDialog::ShowDirsOnly);
+    return Folder.toStdString();
+}

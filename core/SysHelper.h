@@ -1,0 +1,59 @@
+// What the program needs from the desktop outside playback and the skin:
+// power-off, keeping the screen saver away while a film plays, the cursor
+// in full screen, the folder dialog, and the time text of media positions.
+#pragma once
+
+#include "SysUtils.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The desktop's screen-saver switch. An inhibition is held until it is
+// ended with its cookie (or the process ends).
+class TScreenSaverInhibitor {
+public:
+    virtual ~TScreenSaverInhibitor() = default;
+    // None when the desktop refused or offers no screen-saver service.
+    virtual std::optional<uint32_t> Inhibit() = 0;
+    virtual void UnInhibit(uint32_t Cookie) = 0;
+};
+
+// org.freedesktop.ScreenSaver on the session bus.
+std::unique_ptr<TScreenSaverInhibitor> CreateDBusScreenSaverInhibitor();
+
+class TSysHelper {
+public:
+    // Without an inhibitor the session bus's screen-saver service is used.
+    explicit TSysHelper(std::unique_ptr<TScreenSaverInhibitor> ScreenSaver = nullptr);
+    TSysHelper(const TSysHelper&) = delete;
+    TSysHelper& operator=(const TSysHelper&) = delete;
+    ~TSysHelper();
+
+    // Asks logind to power the machine off. The answer is only logged: the
+    // program exits whether or not the shutdown was allowed.
+    void PowerOff();
+    // Nothing when Suppress equals the current state. The inhibition taken on
+    // the first call is the one ended, so repeated calls cannot stack up.
+    void SuppressScreenSaver(bool Suppress);
+    static std::string FormatTime(int64_t Time) { return ::FormatTime(Time); }
+    // Steps the cursor display counter until the cursor is shown (counter at
+    // least 0) or hidden (below 0); hidden means a blank override cursor over
+    // every window of the program.
+    void ShowCursor(bool Visible);
+    // The folder dialog, titled "Choose folder", with Initial preselected;
+    // the chosen folder, or empty when cancelled.
+    std::string BrowseForFolder(const std::string& Initial);
+    static std::string GetLongName(const std::string& Path) { return ::GetLongName(Path); }
+    // Initial with a trailing "/" removed, except for the root folder.
+    static std::string BrowseStart(const std::string& Initial);
+
+    bool ScreenSaverSuppressed = false;
+    int CursorCounter() const { return FCursorCounter; }
+
+private:
+    std::unique_ptr<TScreenSaverInhibitor> FScreenSaver;
+    std::optional<uint32_t> FInhibitCookie;
+    int FCursorCounter = 0;
+};

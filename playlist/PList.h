@@ -1,0 +1,134 @@
+// The playlist: the ordered media files the player plays one after the
+// other, which one plays and which row is highlighted, and the "PlayList.*"
+// commands offered to skins, menus and keys. It never plays anything itself:
+// it makes an entry current and queues "Application.LoadFromPlayList".
+#pragma once
+
+#include "Entities.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TAdvancedINIFile;
+class TWINtegrator;
+
+struct TBookMark {
+    std::string Name;
+    int64_t Time = 0;  // 100 ns units
+};
+using TBookmarks = std::vector<TBookMark>;
+
+struct TEntry {
+    std::string FileName;  // absolute path
+    std::string Title;     // shown in the list
+    TBookmarks Bookmarks;  // from the native playlist format
+};
+using TEntries = std::vector<TEntry>;
+
+// The file dialogs the playlist opens, apart so that the model needs no
+// toolkit and tests need no dialog.
+class TPlayListDialogs {
+public:
+    virtual ~TPlayListDialogs() = default;
+    // Multi-select open dialog with a "description|mask|..." filter; the
+    // chosen paths in the dialog's order, empty when cancelled.
+    virtual std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
+                                               const std::string& InitialDir) = 0;
+    // The folder browser; the chosen folder, empty when cancelled.
+    virtual std::string BrowseForFolder(const std::string& Initial) = 0;
+};
+
+class TPlayList : public TEntity {
+public:
+    // The name the application registers the playlist under; the skin's
+    // playlist control is linked to it and Changed notifies it.
+    static constexpr std::string_view EntityName = "PlayList";
+
+    TPlayList(TEntityManager& Entities, TAdvancedINIFile& Settings, TWINtegrator& Integrator,
+              TPlayListDialogs& Dialogs);
+    ~TPlayList() override;
+
+    TEntries Entries;
+    int32_t Current = -1;   // the entry being played, -1 for none
+    int32_t Selected = -1;  // the highlighted row, -1 for none
+
+    int32_t Count() const { return static_cast<int32_t>(Entries.size()); }
+
+    void Clear();
+    // Appends the path made absolute, titled with its file name without
+    // extension. The file need not exist.
+    void AddFile(const std::string& Path);
+    // Media files of a folder tree, depth first in the order the file system
+    // lists them; folders starting with "." are skipped, and a folder reached
+    // a second time (through a link) is not entered again.
+    void AddDirectory(const std::string& Folder);
+    void AddFiles(const std::vector<std::string>& Paths);
+    // A folder (a DVD folder adds its VIDEO_TS.IFO only), a playlist file by
+    // its extension, or anything else as one media entry.
+    void AddByType(const std::string& Path);
+    void Append(const TEntry& Entry);
+    TEntry* LastEntry();
+    void AddBookmark(TEntry& Entry, const TBookMark& Mark);
+    void Delete(int32_t Index);
+    // Swaps two entries; Current stays on its entry, Selected stays as it is.
+    void Exchange(int32_t I, int32_t J);
+    void MoveUp();
+    void MoveDown();
+    void Shuffle();
+    // "Path", "FileName", anything else sorts by title. Stable, by unsigned
+    // bytes; Current follows its entry, Selected keeps its index.
+    void Sort(std::string_view Key);
+    void LoadIndex(int32_t Index);
+    std::string GetCurrentFileName() const;
+    void Changed();
+    std::vector<std::string> SelectFiles();
+
+    // The playlist files (PListFormats.cpp).
+    void AddFromRZK(const std::string& Path);
+    void AddFromM3U(const std::string& Path);
+    void AddFromPLS(const std::string& Path);
+    void AddFromLST(const std::string& Path);
+    // Throws EFOpenError when the file cannot be opened.
+    void AddFromASX(const std::string& Path);
+    // "#EXTM3U" and the paths; the old file is replaced only by a complete
+    // new one. False (logged) when it could not be written.
+    bool SaveToM3U(const std::string& Path) const;
+
+    // The playlist kept between runs: the executable's path with ".m3u".
+    static std::string LastRunPath();
+    // Clear, then the entries of the last run (none when there is no file).
+    void LoadLastRun(const std::string& Path = LastRunPath());
+    bool SaveLastRun(const std::string& Path = LastRunPath()) const { return SaveToM3U(Path); }
+
+    // The eleven extensions the folder scan accepts (fixed, independent of
+    // the file-type settings).
+    static bool IsMediaFile(std::string_view Name);
+    // The file name after the last "/" or "\", without its extension.
+    static std::string DefaultTitle(std::string_view FileName);
+
+    // Run by "PlayList.Report"; the report lives in its own unit.
+    std::function<void(TPlayList&)> Reporter;
+
+private:
+    void RegisterEntities();
+    void UnregisterEntities();
+    bool RepeatOn();
+
+    void OnOpenFiles(TEntityHolder* Sender);
+    void OnLoad(TEntityHolder* Sender);
+    void OnLoadFile(TEntityHolder* Sender);
+    void OnAdd(TEntityHolder* Sender);
+    void OnRemove(TEntityHolder* Sender);
+    void OnMove(TEntityHolder* Sender);
+    void OnSort(TEntityHolder* Sender);
+    void OnReport(TEntityHolder* Sender);
+    void OnRepeat(TEntityHolder* Sender);
+
+    TEntityManager& FEntities;
+    TAdvancedINIFile& FSettings;
+    TWINtegrator& FIntegrator;
+    TPlayListDialogs& FDialogs;
+};

@@ -1,0 +1,25 @@
+#include "PListDialogs.h"
+
+#include "Integrator.h"
+#include "SysHelper.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+std::vector<std::string> TPlayListDialogsQt::OpenFiles(const std::string& Title, const std::string& Filter,
+                                                       const std::string& InitialDir)
+{
+    const QStringList Chosen = QFileDialog::getOpenFileNames(
+        QApplication::activeWindow(), QString::fromStdString(Title), QString::fromStdString(InitialDir),
+        QString::fromStdString(QtFileDialogFilter(Filter)));
+    std::vector<std::string> Files;
+    Files.reserve(static_cast<size_t>(Chosen.size()));
+    for (const QString& File : Chosen)
+        Files.push_back(File.toStdString());
+    return Files;
+}
+
+std::string TPlayListDialogsQt::BrowseForFolder(const std::string& Initial)
+{
+    return FSysHelper.BrowseForFolder(Initial);
+}

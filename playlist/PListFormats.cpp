@@ -1,0 +1,310 @@
+#include "PListFormats.h"
+
+#include "MultiLog.h"
+#include "XMLTree.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Splits a stream into trimmed lines, reading it in large blocks: playlists
+// of a whole music library hold a hundred thousand lines.
+class TLineReader {
+public:
+    explicit TLineReader(TStream& Source) : FSource(Source), FBuffer(64 * 1024) {}
+
+    // False when the stream holds no more lines.
+    bool Next(std::string& Line)
+    {
+        Line.clear();
+        bool Any = false;
+        while (true) {
+            if (FPos == FEnd && !Fill())
+                break;
+            Any = true;
+            const char* Start = FBuffer.data() + FPos;
+            const void* Found = std::memchr(Start, '\n', FEnd - FPos);
+            if (Found) {
+                const size_t Length = static_cast<const char*>(Found) - Start;
+                Line.append(Start, Length);
+                FPos += Length + 1;
+                break;
+            }
+            Line.append(Start, FEnd - FPos);
+            FPos = FEnd;
+        }
+        if (Any)
+            Trim(Line);
+        return Any;
+    }
+
+private:
+    // Bytes up to 32 off both ends, in place.
+    static void Trim(std::string& Line)
+    {
+        size_t Last = Line.size();
+        while (Last > 0 && static_cast<unsigned char>(Line[Last - 1]) <= ' ')
+            --Last;
+        size_t First = 0;
+        while (First < Last && static_cast<unsigned char>(Line[First]) <= ' ')
+            ++First;
+        Line.erase(Last);
+        Line.erase(0, First);
+    }
+
+    bool Fill()
+    {
+        const int64_t Got = FSource.Read(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
+        FPos = 0;
+        FEnd = Got > 0 ? static_cast<size_t>(Got) : 0;
+        return FEnd > 0;
+    }
+
+    TStream& FSource;
+    std::vector<char> FBuffer;
+    size_t FPos = 0;
+    size_t FEnd = 0;
+};
+
+std::string UpperPrefix(std::string_view Line, size_t Length)
+{
+    std::string Prefix(Line.substr(0, Length));
+    for (char& C : Prefix)
+        if (C >= 'a' && C <= 'z')
+            C = static_cast<char>(C - ('a' - 'A'));
+    return Prefix;
+}
+
+// The text after the first "=", or the whole line without one.
+std::string AfterEquals(const std::string& Line)
+{
+    const size_t Equals = Line.find('=');
+    return Equals == std::string::npos ? Line : Line.substr(Equals + 1);
+}
+
+// The 1-based substring the line formats are described in; empty past the end.
+std::string_view Copy(std::string_view Text, size_t Position, size_t Count = std::string_view::npos)
+{
+    return Position - 1 >= Text.size() ? std::string_view() : Text.substr(Position - 1, Count);
+}
+
+// A decimal integer as the time fields hold it: leading blanks, an optional
+// sign, then digits only.
+std::optional<int32_t> DecimalField(std::string_view Text)
+{
+    size_t I = 0;
+    while (I < Text.size() && Text[I] == ' ')
+        ++I;
+    bool Negative = false;
+    if (I < Text.size() && (Text[I] == '+' || Text[I] == '-'))
+        Negative = Text[I++] == '-';
+    if (I == Text.size())
+        return std::nullopt;
+    int32_t Value = 0;
+    for (; I < Text.size(); ++I) {
+        if (Text[I] < '0' || Text[I] > '9')
+            return std::nullopt;
+        Value = Value * 10 + (Text[I] - '0');  // at most three digits
+    }
+    return Negative ? -Value : Value;
+}
+
+std::unique_ptr<TFileStream> OpenPlayList(const std::string& Path)
+{
+    return TFileStream::Open(Path, TFileMode::Read);
+}
+
+}  // namespace
+
+int64_t ParseTime(std::string_view Text)
+{
+    const auto Hours = DecimalField(Copy(Text, 1, 2));
+    const auto Minutes = DecimalField(Copy(Text, 4, 2));
+    const auto Seconds = DecimalField(Copy(Text, 7, 2));
+    const auto Millis = DecimalField(Copy(Text, 10, 3));
+    if (!Hours || !Minutes || !Seconds || !Millis)
+        return 0;
+    const int32_t Total = ((*Hours * 60 + *Minutes) * 60 + *Seconds) * 1000 + *Millis;
+    return static_cast<int64_t>(Total) * 10000;
+}
+
+void ReadRZK(TPlayList& PlayList, TStream& Source)
+{
+    TLineReader Reader(Source);
+    std::string Line;
+    while (Reader.Next(Line)) {
+        if (Line.empty())
+            continue;
+        if (Line.front() != '>') {
+            PlayList.AddFile(Line);
+            continue;
+        }
+        TEntry* Last = PlayList.LastEntry();
+        if (Line.size() < 2 || !Last)
+            continue;
+        if (Line[1] == 'N') {
+            Last->Title = std::string(Copy(Line, 4));
+        } else if (Line[1] == 'B') {
+            TBookMark Mark;
+            Mark.Time = ParseTime(Copy(Line, 4, 12));
+            Mark.Name = std::string(Copy(Line, 17));
+            PlayList.AddBookmark(*Last, Mark);
+        }
+    }
+    PlayList.Changed();
+}
+
+void ReadM3U(TPlayList& PlayList, TStream& Source)
+{
+    TLineReader Reader(Source);
+    std::string Line;
+    std::optional<std::string> Title;  // from the last "#EXTINF", until a path takes it
+    while (Reader.Next(Line)) {
+        if (Line.empty())
+            continue;
+        if (UpperPrefix(Line, 7) == "#EXTINF") {
+            const size_t Comma = Line.find(',');
+            Title = Comma == std::string::npos ? Line : Line.substr(Comma + 1);
+            continue;
+        }
+        if (Line.front() == '#')
+            continue;
+        PlayList.AddFile(Line);
+        if (Title) {
+            PlayList.LastEntry()->Title = std::move(*Title);
+            Title.reset();
+        }
+    }
+    PlayList.Changed();
+}
+
+void ReadPLS(TPlayList& PlayList, TStream& Source)
+{
+    TLineReader Reader(Source);
+    std::string Line;
+    while (Reader.Next(Line)) {
+        if (Line.empty())
+            continue;
+        if (UpperPrefix(Line, 4) == "FILE") {
+            PlayList.AddFile(AfterEquals(Line));
+        } else if (UpperPrefix(Line, 5) == "TITLE") {
+            if (TEntry* Last = PlayList.LastEntry())
+                Last->Title = AfterEquals(Line);
+        }
+    }
+    PlayList.Changed();
+}
+
+void ReadLST(TPlayList& PlayList, TStream& Source)
+{
+    TLineReader Reader(Source);
+    std::string Line;
+    while (Reader.Next(Line))
+        if (!Line.empty())
+            PlayList.AddFile(Line);
+    PlayList.Changed();
+}
+
+void ReadASX(TPlayList& PlayList, TStream& Source)
+{
+    TXMLTree Tree;
+    Tree.LoadFromStream(&Source);
+    const TXMLNode* Root = Tree.Root();
+    if (!Root)
+        return;
+    for (const auto& Child : Root->Children) {
+        if (!SameText(Child->Name, "ENTRY"))
+            continue;
+        const TXMLNode* Ref = Child->FindChild("REF");
+        if (!Ref)
+            continue;
+        const std::string Href = Ref->AttributeValue("HREF");
+        if (!Href.empty())
+            PlayList.AddFile(Href);
+    }
+}
+
+std::string M3UText(const TEntries& Entries)
+{
+    std::string Text = "#EXTM3U\r\n";
+    for (const TEntry& Entry : Entries) {
+        Text += Entry.FileName;
+        Text += "\r\n";
+    }
+    return Text;
+}
+
+void TPlayList::AddFromRZK(const std::string& Path)
+{
+    LogWrite("+TPlayList.AddFromRZK(" + Path + ")");
+    if (auto File = OpenPlayList(Path))
+        ReadRZK(*this, *File);
+    LogWrite("-TPlayList.AddFromRZK");
+}
+
+void TPlayList::AddFromM3U(const std::string& Path)
+{
+    if (auto File = OpenPlayList(Path))
+        ReadM3U(*this, *File);
+}
+
+void TPlayList::AddFromPLS(const std::string& Path)
+{
+    if (auto File = OpenPlayList(Path))
+        ReadPLS(*this, *File);
+}
+
+void TPlayList::AddFromLST(const std::string& Path)
+{
+    if (auto File = OpenPlayList(Path))
+        ReadLST(*this, *File);
+}
+
+void TPlayList::AddFromASX(const std::string& Path)
+{
+    auto File = OpenPlayList(Path);
+    if (!File)
+        throw EFOpenError("Cannot open file \"" + Path + "\". " + std::strerror(errno));
+    ReadASX(*this, *File);
+}
+
+bool TPlayList::SaveToM3U(const std::string& Path) const
+{
+    LogWrite("+TPlayList.SaveToM3U(" + Path + ")");
+    // The old list is replaced only once the new one is complete on disk, so
+    // a full disk or a crash meanwhile cannot lose the user's playlist.
+    const std::string Text = M3UText(Entries);
+    std::string Temp = Path + ".XXXXXX";
+    bool Saved = false;
+    const int Handle = ::mkstemp(Temp.data());
+    if (Handle < 0) {
+        LogLastError("TPlayList.SaveToM3U:create " + Temp);
+    } else {
+        ::fchmod(Handle, 0644);
+        size_t Done = 0;
+        while (Done < Text.size()) {
+            const ssize_t N = ::write(Handle, Text.data() + Done, Text.size() - Done);
+            if (N < 0 && errno == EINTR)
+                continue;
+            if (N <= 0)
+                break;
+            Done += static_cast<size_t>(N);
+        }
+        const bool Written = Done == Text.size() && ::fsync(Handle) == 0;
+        const bool Closed = ::close(Handle) == 0;
+        Saved = Written && Closed && std::rename(Temp.c_str(), Path.c_str()) == 0;
+        if (!Saved) {
+            LogLastError("TPlayList.SaveToM3U:write " + Path);
+            ::unlink(Temp.c_str());
+        }
+    }
+    LogWrite("-TPlayList.SaveToM3U");
+    return Saved;
+}

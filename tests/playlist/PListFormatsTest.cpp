@@ -1,0 +1,236 @@
+#include "PListFixture.h"
+#include "PListFormats.h"
+
+#include <filesystem>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using TNamed = std::vector<std::pair<std::string, std::string>>;  // file name, title
+
+class PlayListFormatsTest : public PlayListTest {
+protected:
+    TNamed Read(void (*Reader)(TPlayList&, TStream&), const std::string& Text)
+    {
+        PlayList.Entries.clear();
+        if (Before)
+            PlayList.AddFile("/before.avi");
+        Notified = 0;
+        TMemoryStream Source(Text);
+        Reader(PlayList, Source);
+        TNamed Result;
+        for (const TEntry& Entry : PlayList.Entries)
+            Result.emplace_back(Entry.FileName, Entry.Title);
+        return Result;
+    }
+    bool Before = false;  // an entry in the list before reading
+    TTempFolder Temp;
+};
+
+TEST_F(PlayListFormatsTest, M3UTitlesFromExtinf)
+{
+    struct TCase {
+        const char* Name;
+        const char* Text;
+        TNamed Expected;
+    } const Cases[] = {
+        {"duration, comma, title", "#EXTM3U\r\n#EXTINF:215,Artist - Title\r\n/m/a.mp3\r\n",
+         {{"/m/a.mp3", "Artist - Title"}}},
+        {"title for the next path only", "#EXTINF:1,One\n/m/a.mp3\n/m/b.mp3\n", {{"/m/a.mp3", "One"}, {"/m/b.mp3", "b"}}},
+        {"lower-case tag", "#extinf:-1,Lower\n/m/a.mp3\n", {{"/m/a.mp3", "Lower"}}},
+        {"no comma: the whole line", "#EXTINF:300\n/m/a.mp3\n", {{"/m/a.mp3", "#EXTINF:300"}}},
+        {"first comma only", "#EXTINF:1,A, B\n/m/a.mp3\n", {{"/m/a.mp3", "A, B"}}},
+        {"comment keeps the pending title", "#EXTINF:1,Kept\n# note\n\n/m/a.mp3\n", {{"/m/a.mp3", "Kept"}}},
+        {"later EXTINF wins", "#EXTINF:1,First\n#EXTINF:1,Second\n/m/a.mp3", {{"/m/a.mp3", "Second"}}},
+        {"blank lines and trimming", "\n  /m/a.mp3 \t\r\n\r\n", {{"/m/a.mp3", "a"}}},
+        {"a byte-order mark stays in the first line", "\xEF\xBB\xBF/m/a.mp3\n",
+         {{fs::current_path().string() + "/\xEF\xBB\xBF/m/a.mp3", "a"}}},
+        {"empty file", "", {}},
+    };
+    for (const TCase& Case : Cases) {
+        EXPECT_EQ(Read(ReadM3U, Case.Text), Case.Expected) << Case.Name;
+        EXPECT_EQ(Notified, static_cast<int>(Case.Expected.size()) + 1) << Case.Name;
+    }
+}
+
+TEST_F(PlayListFormatsTest, PLSFilesAndTitles)
+{
+    const std::string Text =
+        "[playlist]\r\nNumberOfEntries=2\r\nFile1=/m/a.mp3\r\nTitle1=Song A\r\nLength1=100\r\n"
+        "file2=/m/b.mp3\r\nVersion=2\r\n";
+    EXPECT_EQ(Read(ReadPLS, Text), (TNamed{{"/m/a.mp3", "Song A"}, {"/m/b.mp3", "b"}}));
+    EXPECT_EQ(Read(ReadPLS, "[playlist]\nNumberOfEntries=0\n"), TNamed{});
+    EXPECT_EQ(Read(ReadPLS, "Title1=Lost\nFile1/m/whole.mp3\n"),
+              (TNamed{{fs::current_path().string() + "/File1/m/whole.mp3", "whole"}}));
+    // The number in the key is ignored: a title renames whatever came last,
+    // here the entry that was in the list before reading.
+    Before = true;
+    EXPECT_EQ(Read(ReadPLS, "Title9=Renamed\nFile1=/m/a.mp3\n"), (TNamed{{"/before.avi", "Renamed"}, {"/m/a.mp3", "a"}}));
+}
+
+TEST_F(PlayListFormatsTest, LSTEveryNonEmptyLineIsAnEntry)
+{
+    EXPECT_EQ(Read(ReadLST, "/m/a.mp3\r\n\r\n   \n#/m/b.mp3\n/m/c.mp3"),
+              (TNamed{{"/m/a.mp3", "a"},
+                      {fs::current_path().string() + "/#/m/b.mp3", "b"},
+                      {"/m/c.mp3", "c"}}));
+}
+
+TEST_F(PlayListFormatsTest, RZKTitlesAndBookmarks)
+{
+    const std::string Text =
+        "/m/a.avi\r\n>N My Film\r\n>B 00:01:30.500 Chase\r\n>B 01:00:00.000 Credits\r\n"
+        ">X ignored\r\n>\r\n/m/b.avi\r\n>N\r\n>B xx:01:30.500 Bad\r\n>B 00:00\r\n/m/c.avi\r\n>n lower\r\n";
+    EXPECT_EQ(Read(ReadRZK, Text), (TNamed{{"/m/a.avi", "My Film"}, {"/m/b.avi", ""}, {"/m/c.avi", "c"}}));
+    const TBookmarks& A = PlayList.Entries[0].Bookmarks;
+    ASSERT_EQ(A.size(), 2u);
+    EXPECT_EQ(A[0].Name, "Chase");
+    EXPECT_EQ(A[0].Time, 905000000);
+    EXPECT_EQ(A[1].Name, "Credits");
+    EXPECT_EQ(A[1].Time, 36000000000);
+    const TBookmarks& B = PlayList.Entries[1].Bookmarks;
+    ASSERT_EQ(B.size(), 2u);  // malformed times still make bookmarks, at 0
+    EXPECT_EQ(B[0].Name, "Bad");
+    EXPECT_EQ(B[0].Time, 0);
+    EXPECT_EQ(B[1].Name, "");
+    EXPECT_EQ(B[1].Time, 0);
+    EXPECT_TRUE(PlayList.Entries[2].Bookmarks.empty());
+
+    // Titles and bookmarks before any entry are dropped on an empty list...
+    EXPECT_EQ(Read(ReadRZK, ">N Lost\n>B 00:00:01.000 Lost\n"), TNamed{});
+    // ...and land on the entry that was last before reading otherwise.
+    Before = true;
+    EXPECT_EQ(Read(ReadRZK, ">N Found\n"), (TNamed{{"/before.avi", "Found"}}));
+}
+
+TEST(ParseTime, FieldsAtFixedPositions)
+{
+    struct TCase {
+        const char* Text;
+        int64_t Time;
+    } const Cases[] = {
+        {"00:01:30.500", 905000000}, {"01-02-03 004", 37230040000}, {"99:59:59.999", 3599999990000},
+        {" 1:00:00.000", 36000000000}, {"00:00:01.0", 10000000}, {"00:00:01", 0},
+        {"00:0x:01.000", 0},         {"", 0},                     {"-1:00:00.000", -36000000000},
+        {"00:00:00.+5", 50000}, {"00:00:00.5 ", 0},  // a sign may lead, nothing may follow
+    };
+    for (const TCase& Case : Cases)
+        EXPECT_EQ(ParseTime(Case.Text), Case.Time) << Case.Text;
+}
+
+TEST_F(PlayListFormatsTest, ASXEntriesDirectlyUnderTheRoot)
+{
+    const std::string Text =
+        "<ASX version=\"3.0\">\n"
+        "  <Title>ignored text</Title>\n"
+        "  <Entry><Title>T</Title><Ref HREF=\"/m/a.wma\"/><ref href=\"/m/second.wma\"/></Entry>\n"
+        "  <ENTRY></ENTRY>\n"
+        "  <entry><ref/></entry>\n"
+        "  <entry><REF href=\"\"/></entry>\n"
+        "  <Repeat><Entry><Ref href=\"/m/nested.wma\"/></Entry></Repeat>\n"
+        "  <entry><ref href=\"/m/b.wma\" /></entry>\n"
+        "</ASX>\n";
+    EXPECT_EQ(Read(ReadASX, Text), (TNamed{{"/m/a.wma", "a"}, {"/m/b.wma", "b"}}));
+    EXPECT_EQ(Notified, 2);  // one per entry, no closing notification
+    // Malformed: what was read before the damage is kept.
+    EXPECT_EQ(Read(ReadASX, "<asx><entry><ref href=\"/m/a.wma\"/></entry><entry><ref href=\"/m/b"),
+              (TNamed{{"/m/a.wma", "a"}}));
+    EXPECT_EQ(Read(ReadASX, "not xml at all"), TNamed{});
+}
+
+TEST_F(PlayListFormatsTest, UnreadableFilesLeaveTheListAlone)
+{
+    PlayList.AddFile("/m/kept.avi");
+    Notified = 0;
+    PlayList.AddFromM3U(Temp.File("none.m3u"));
+    PlayList.AddFromPLS(Temp.File("none.pls"));
+    PlayList.AddFromLST(Temp.File("none.lst"));
+    PlayList.AddFromRZK(Temp.File("none.rzk"));
+    PlayList.AddFromM3U(Temp.Path);  // a folder
+    EXPECT_EQ(PlayList.Count(), 1);
+    EXPECT_EQ(Notified, 0);
+    EXPECT_THROW(PlayList.AddFromASX(Temp.File("none.asx")), EFOpenError);
+    EXPECT_EQ(PlayList.Count(), 1);
+}
+
+TEST_F(PlayListFormatsTest, M3UWriterBytesAndRoundTrip)
+{
+    PlayList.Append({"/m/a.avi", "Title A", {{"mark", 5}}});
+    PlayList.Append({"/m/b c.mp3", "Title B", {}});
+    const std::string Path = Temp.File("out.m3u");
+    ASSERT_TRUE(PlayList.SaveToM3U(Path));
+    EXPECT_EQ(ReadText(Path), "#EXTM3U\r\n/m/a.avi\r\n/m/b c.mp3\r\n");
+
+    PlayList.LoadLastRun(Path);  // clears first
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"/m/a.avi", "/m/b c.mp3"}));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "b c"}));  // titles are not kept
+    EXPECT_EQ(PlayList.Current, -1);
+
+    PlayList.Clear();
+    ASSERT_TRUE(PlayList.SaveLastRun(Path));
+    EXPECT_EQ(ReadText(Path), "#EXTM3U\r\n");
+    PlayList.AddFile("/x.avi");
+    PlayList.LoadLastRun(Temp.File("never-written.m3u"));
+    EXPECT_EQ(PlayList.Count(), 0);
+}
+
+TEST_F(PlayListFormatsTest, FailedReplaceLeavesNoTemporaryBehind)
+{
+    // A folder where the playlist should be: the new file cannot replace it.
+    const std::string Path = Temp.File("last.m3u");
+    fs::create_directory(Path);
+    WriteText(Path + "/inside", "kept");
+    PlayList.AddFile("/m/new.avi");
+    EXPECT_FALSE(PlayList.SaveToM3U(Path));
+    EXPECT_EQ(ReadText(Path + "/inside"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Temp.Path), fs::directory_iterator()), 1);
+}
+
+TEST_F(PlayListFormatsTest, WriteCutShortKeepsTheOldPlayList)
+{
+    // A file size limit stands in for a full disk: the write stops early.
+    const std::string Path = Temp.File("last.m3u");
+    WriteText(Path, "#EXTM3U\r\n/m/old.avi\r\n");
+    for (int I = 0; I < 1000; ++I)
+        PlayList.Append({"/m/entry-" + std::to_string(I) + ".avi", "", {}});
+    rlimit Old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &Old), 0);
+    const auto OldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit Small = Old;
+    Small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Small), 0);
+    const bool Saved = PlayList.SaveToM3U(Path);
+    ::setrlimit(RLIMIT_FSIZE, &Old);
+    std::signal(SIGXFSZ, OldSignal);
+    EXPECT_FALSE(Saved);
+    EXPECT_EQ(ReadText(Path), "#EXTM3U\r\n/m/old.avi\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Temp.Path), fs::directory_iterator()), 1);
+}
+
+TEST_F(PlayListFormatsTest, FailedWriteKeepsTheOldPlayList)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const std::string Folder = Temp.File("ro");
+    fs::create_directory(Folder);
+    const std::string Path = Folder + "/last.m3u";
+    WriteText(Path, "#EXTM3U\r\n/m/old.avi\r\n");
+    ::chmod(Folder.c_str(), 0555);
+    PlayList.AddFile("/m/new.avi");
+    EXPECT_FALSE(PlayList.SaveToM3U(Path));
+    ::chmod(Folder.c_str(), 0755);
+    EXPECT_EQ(ReadText(Path), "#EXTM3U\r\n/m/old.avi\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1);  // no temporary left
+    EXPECT_FALSE(PlayList.SaveToM3U(Temp.File("missing/last.m3u")));
+}
+
+TEST(LastRun, BesideTheExecutable)
+{
+    EXPECT_EQ(TPlayList::LastRunPath().substr(TPlayList::LastRunPath().size() - 4), ".m3u");
+}
+
+}  // namespace
