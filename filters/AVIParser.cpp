@@ -1,0 +1,413 @@
+#include "AVIParser.h"
+
+#include "MultiLog.h"
+
+#include <algorithm>
+#include <bit>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr uint32_t FCC_RIFF = MakeFourCC("RIFF");
+constexpr uint32_t FCC_AVI = MakeFourCC("AVI ");
+constexpr uint32_t FCC_LIST = MakeFourCC("LIST");
+constexpr uint32_t FCC_hdrl = MakeFourCC("hdrl");
+constexpr uint32_t FCC_INFO = MakeFourCC("INFO");
+constexpr uint32_t FCC_movi = MakeFourCC("movi");
+constexpr uint32_t FCC_idx1 = MakeFourCC("idx1");
+constexpr uint32_t FCC_avih = MakeFourCC("avih");
+constexpr uint32_t FCC_strl = MakeFourCC("strl");
+constexpr uint32_t FCC_strh = MakeFourCC("strh");
+constexpr uint32_t FCC_strf = MakeFourCC("strf");
+constexpr uint32_t FCC_vids = MakeFourCC("vids");
+constexpr uint32_t FCC_auds = MakeFourCC("auds");
+
+// A rebuilt index stops after the entry numbered 100001 (0-based).
+constexpr size_t MaxRebuiltEntries = 100002;
+
+// Walks the chunks from Position while at least 12 bytes remain: Visit gets
+// the chunk's position, id, size and the 4 bytes after them (the list type
+// of a "LIST") and returns false to stop. Odd chunks other than lists are
+// followed by a pad byte; each step moves at least 8 bytes forward.
+//
+// After a large chunk the next header lies outside every window, and filling
+// a window there would copy a block only to use 12 bytes of it; such headers
+// are read directly (the same bytes, without the copy).
+constexpr int64_t DirectReadStep = 2048;
+
+template <class TVisit>
+void WalkChunks(TCachedFile& File, int64_t Position, int64_t Remaining, TVisit Visit)
+{
+    uint8_t Head[12];
+    int64_t Step = 0;
+    while (Remaining >= 12) {
+        const uint32_t Got = Step > DirectReadStep ? File.DirectRead(Head, 12, Position) : File.Read(Head, 12, Position);
+        if (Got < 12)
+            break;
+        const uint32_t Id = GetLE32(Head);
+        const uint32_t Size = GetLE32(Head + 4);
+        const uint32_t Type = GetLE32(Head + 8);
+        if (!Visit(Position, Id, Size, Type))
+            break;
+        Step = 8 + static_cast<int64_t>(Size) + (((Size & 1) != 0 && Id != FCC_LIST) ? 1 : 0);
+        Position += Step;
+        Remaining -= Step;
+    }
+}
+
+std::string Found(const char* Where, const char* What, int64_t Position)
+{
+    char Text[128];
+    std::snprintf(Text, sizeof Text, "%s:Found %s at 0x%.8" PRIx64, Where, What, static_cast<uint64_t>(Position));
+    return Text;
+}
+
+int64_t ClampToInt64(__int128 Value)
+{
+    if (Value > std::numeric_limits<int64_t>::max())
+        return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(Value);
+}
+
+}  // namespace
+
+std::string FourCCText(uint32_t Code)
+{
+    std::string Text(4, ' ');
+    for (int I = 0; I < 4; ++I)
+        Text[I] = static_cast<char>((Code >> (8 * I)) & 0xFF);
+    return Text;
+}
+
+uint32_t TAVIStream::FormatDWord(size_t Offset) const
+{
+    if (Offset + 4 > FormatDataSize())
+        return 0;
+    return GetLE32(FormatData() + Offset);
+}
+
+uint16_t TAVIStream::FormatWord(size_t Offset) const
+{
+    if (Offset + 2 > FormatDataSize())
+        return 0;
+    return GetLE16(FormatData() + Offset);
+}
+
+TAVIParser::TAVIParser(TCachedFile& File) : FFile(File) {}
+
+uint32_t TAVIParser::Available(int64_t Position, uint64_t Wanted)
+{
+    if (FFileSize < 0)
+        FFileSize = FFile.FileSize();
+    if (Position < 0 || Position >= FFileSize)
+        return 0;
+    const uint64_t Left = static_cast<uint64_t>(FFileSize - Position);
+    return static_cast<uint32_t>(std::min<uint64_t>({Wanted, Left, std::numeric_limits<uint32_t>::max()}));
+}
+
+bool TAVIParser::IsAVI()
+{
+    return FFile.ReadDWord(0) == FCC_RIFF && FFile.ReadDWord(8) == FCC_AVI;
+}
+
+bool TAVIParser::IsBroken()
+{
+    return IsAVI() && FFile.FileSize() - 8 < static_cast<int64_t>(FFile.ReadDWord(4));
+}
+
+void TAVIParser::Parse()
+{
+    FTrace = LogEnabled();
+    if (FTrace)
+        LogWrite("+TAVIParser.Parse");
+    FMoviPosition = -1;
+    FIdx1Position = -1;
+    FMainHeader = {};
+    FStreams.clear();
+    FIndex.clear();
+    FInfo.clear();
+    FFileSize = FFile.FileSize();
+    if (!IsAVI()) {
+        if (FTrace)
+            LogWrite("-TAVIParser.Parse(not valid)");
+        return;
+    }
+    const int64_t RiffSize = FFile.ReadDWord(4);
+    WalkChunks(FFile, 12, RiffSize - 4, [this](int64_t Position, uint32_t Id, uint32_t, uint32_t Type) {
+        if (Id == FCC_LIST && Type == FCC_hdrl) {
+            if (FTrace)
+                LogWrite(Found("TAVIParser.Parse", "\"hdrl\" list", Position));
+            ParseHeader(Position);
+        }
+        if (Id == FCC_LIST && Type == FCC_INFO) {
+            if (FTrace)
+                LogWrite(Found("TAVIParser.Parse", "\"INFO\" list", Position));
+            ParseInfo(Position);
+        }
+        if (Id == FCC_LIST && Type == FCC_movi) {
+            if (FTrace)
+                LogWrite(Found("TAVIParser.Parse", "\"movi\" list", Position));
+            FMoviPosition = Position;
+        }
+        if (Id == FCC_idx1) {
+            if (FTrace)
+                LogWrite(Found("TAVIParser.Parse", "\"idx1\" chunk", Position));
+            FIdx1Position = Position;
+        }
+        return true;
+    });
+    if (FTrace)
+        LogWrite("-TAVIParser.Parse");
+}
+
+void TAVIParser::ParseHeader(int64_t ListPosition)
+{
+    if (FTrace)
+        LogWrite("+TAVIParser.ParseHeader");
+    const int64_t ListSize = FFile.ReadDWord(ListPosition + 4);
+    WalkChunks(FFile, ListPosition + 12, ListSize - 4, [this](int64_t Position, uint32_t Id, uint32_t, uint32_t Type) {
+        if (Id == FCC_avih) {
+            if (FTrace)
+                LogWrite(Found("TAVIParser.ParseHeader", "\"avih\"", Position));
+            if (FFile.Read(FMainHeader.Raw.data(), 64, Position) < 64 && FTrace)
+                LogWrite("TAVIParser.ParseHeader:!Warning - Incomplete \"avih\" chunk");
+        } else if (Id == FCC_LIST && Type == FCC_strl) {
+            if (FTrace)
+                LogWrite(Found("TAVIParser.ParseHeader", "\"strl\"", Position));
+            ParseStreamList(Position);
+        }
+        return true;
+    });
+    if (FTrace)
+        LogWrite("-TAVIParser.ParseHeader");
+}
+
+void TAVIParser::ParseStreamList(int64_t ListPosition)
+{
+    if (FTrace)
+        LogWrite("+TAVIParser.ParseStreamList");
+    FStreams.emplace_back();
+    const size_t StreamNo = FStreams.size() - 1;
+    const int64_t ListSize = FFile.ReadDWord(ListPosition + 4);
+    WalkChunks(FFile, ListPosition + 12, ListSize - 4, [this, StreamNo](int64_t Position, uint32_t Id, uint32_t Size, uint32_t) {
+        TAVIStream& Stream = FStreams[StreamNo];
+        if (Id == FCC_strh) {
+            if (FTrace)
+                LogWrite(Found("TAVIParser.ParseStreamList", "\"strh\"", Position));
+            if (FFile.Read(Stream.Header.Raw.data(), 64, Position) < 64 && FTrace)
+                LogWrite("TAVIReader.ParseStreamList:!Warning - Incomplete \"strh\" chunk");
+        } else if (Id == FCC_strf) {
+            if (FTrace)
+                LogWrite(Found("TAVIParser.ParseStreamList", "\"strf\"", Position));
+            const uint64_t Wanted = static_cast<uint64_t>(Size) + 8;
+            Stream.Format.assign(Available(Position, Wanted), 0);
+            const uint32_t Got = FFile.Read(Stream.Format.data(), static_cast<uint32_t>(Stream.Format.size()), Position);
+            Stream.Format.resize(Got);
+            if (Got < Wanted && FTrace)
+                LogWrite("TAVIReader.ParseStreamList:!Warning - Incomplete \"strf\" chunk");
+        }
+        return true;
+    });
+    if (FTrace)
+        LogWrite("-TAVIParser.ParseStreamList");
+}
+
+void TAVIParser::ParseInfo(int64_t ListPosition)
+{
+    if (FTrace)
+        LogWrite("+TAVIParser.ParseInfo");
+    const int64_t ListSize = FFile.ReadDWord(ListPosition + 4);
+    WalkChunks(FFile, ListPosition + 12, ListSize - 4, [this](int64_t Position, uint32_t Id, uint32_t Size, uint32_t) {
+        TInfoTag Tag;
+        Tag.Tag = Id;
+        Tag.Data.assign(Available(Position + 8, Size), 0);
+        Tag.Data.resize(FFile.Read(Tag.Data.data(), static_cast<uint32_t>(Tag.Data.size()), Position + 8));
+        FInfo.push_back(std::move(Tag));
+        return true;
+    });
+    if (FTrace)
+        LogWrite("-TAVIParser.ParseInfo");
+}
+
+void TAVIParser::LoadIndex(bool Rebuild)
+{
+    FTrace = LogEnabled();
+    if (FTrace)
+        LogWrite("+TAVIParser.LoadIndex");
+    FFileSize = FFile.FileSize();
+    if (FIdx1Position > 0) {
+        const uint32_t Size = FFile.ReadDWord(FIdx1Position + 4);
+        const uint32_t Bytes = Available(FIdx1Position + 8, Size);
+        FIndex.assign(Bytes / sizeof(TAVIIndexEntry) + 1, TAVIIndexEntry{});
+        const uint32_t Got = FFile.Read(FIndex.data(), Bytes, FIdx1Position + 8);
+        FIndex.resize(Got / sizeof(TAVIIndexEntry));
+        if constexpr (std::endian::native == std::endian::big) {
+            for (TAVIIndexEntry& Entry : FIndex) {
+                Entry.ChunkId = __builtin_bswap32(Entry.ChunkId);
+                Entry.Flags = __builtin_bswap32(Entry.Flags);
+                Entry.Offset = __builtin_bswap32(Entry.Offset);
+                Entry.Length = __builtin_bswap32(Entry.Length);
+            }
+        }
+    }
+    MakeOffsetsRelative();
+    if (FIndex.empty() && Rebuild)
+        BuildIndex();
+    SplitIndex();
+    if (FTrace)
+        LogWrite("-TAVIParser.LoadIndex(" + std::to_string(FIndex.size()) + ")");
+}
+
+void TAVIParser::MakeOffsetsRelative()
+{
+    // Some writers (GStreamer's avimux among them) store absolute file
+    // positions. Taken as relative they would point into the wrong bytes;
+    // the first entry tells which reading finds its own chunk.
+    if (FIndex.empty() || FMoviPosition < 0)
+        return;
+    const TAVIIndexEntry& First = FIndex.front();
+    const int64_t Base = FMoviPosition + 8;
+    if (FFile.ReadDWord(Base + First.Offset) == First.ChunkId)
+        return;
+    if (First.Offset < Base || FFile.ReadDWord(First.Offset) != First.ChunkId)
+        return;
+    if (FTrace)
+        LogWrite("TAVIParser.LoadIndex:Absolute offsets in \"idx1\"");
+    for (TAVIIndexEntry& Entry : FIndex)
+        Entry.Offset -= static_cast<uint32_t>(Base);
+}
+
+void TAVIParser::BuildIndex()
+{
+    if (FTrace)
+        LogWrite("+TAVIParser.BuildIndex");
+    if (FMoviPosition < 0) {
+        if (FTrace)
+            LogWrite("-TAVIParser.BuildIndex(No \"movi\" section)");
+        return;
+    }
+    FIndex.clear();
+    const int64_t MoviData = FMoviPosition + 8;
+    const int64_t ListSize = FFile.ReadDWord(FMoviPosition + 4);
+    WalkChunks(FFile, FMoviPosition + 12, ListSize - 4, [this, MoviData](int64_t Position, uint32_t Id, uint32_t Size, uint32_t) {
+        FIndex.push_back({Id, TAVIIndexEntry::KeyFrame, static_cast<uint32_t>(Position - MoviData), Size});
+        return FIndex.size() < MaxRebuiltEntries;
+    });
+    SplitIndex();
+    if (FTrace)
+        LogWrite("-TAVIParser.BuildIndex");
+}
+
+void TAVIParser::SplitIndex()
+{
+    const int Count = StreamCount();
+    auto StreamOf = [](uint32_t Id) {
+        return (static_cast<int>(Id & 0xFF) - 48) * 10 + (static_cast<int>((Id >> 8) & 0xFF) - 48);
+    };
+    std::vector<size_t> Sizes(FStreams.size(), 0);
+    for (const TAVIIndexEntry& Entry : FIndex) {
+        const int N = StreamOf(Entry.ChunkId);
+        if (N >= 0 && N < Count)
+            ++Sizes[N];
+    }
+    for (int S = 0; S < Count; ++S) {
+        FStreams[S].Index.clear();
+        FStreams[S].Index.reserve(Sizes[S]);
+    }
+    for (const TAVIIndexEntry& Entry : FIndex) {
+        const int N = StreamOf(Entry.ChunkId);
+        if (N >= 0 && N < Count)
+            FStreams[N].Index.push_back(Entry);
+    }
+}
+
+TAVIIndexEntry TAVIParser::GetChunkIdx(int Stream, int64_t N)
+{
+    const bool Trace = LogEnabled();
+    if (Trace)
+        LogWrite("+TAVIParser.GetChunkIdx(" + std::to_string(Stream) + "," + std::to_string(N) + ")");
+    TAVIIndexEntry Entry;
+    if (Stream >= 0 && Stream < StreamCount()) {
+        const auto& Index = FStreams[Stream].Index;
+        if (N >= 0 && static_cast<uint64_t>(N) < Index.size())
+            Entry = Index[static_cast<size_t>(N)];
+    }
+    if (Trace)
+        LogWrite("-TAVIParser.GetChunkIdx");
+    return Entry;
+}
+
+uint32_t TAVIParser::ReadDataChunk(int Stream, int64_t N, void* Destination)
+{
+    const bool Trace = LogEnabled();
+    if (Trace)
+        LogWrite("+TAVIParser.ReadDataChunk(" + std::to_string(Stream) + "," + std::to_string(N) + ")");
+    const TAVIIndexEntry Entry = GetChunkIdx(Stream, N);
+    uint32_t Result = 0;
+    // Without a "movi" list the offsets have nothing to count from.
+    if (Entry.Length != 0 && FMoviPosition >= 0)
+        Result = FFile.Read(Destination, Entry.Length, FMoviPosition + 8 + static_cast<int64_t>(Entry.Offset) + 8);
+    if (Trace)
+        LogWrite("-TAVIParser.ReadDataChunk(" + std::to_string(Result) + ")");
+    return Result;
+}
+
+uint32_t TAVIParser::ReadDataChunk(int Stream, int64_t N, std::vector<uint8_t>& Destination)
+{
+    const TAVIIndexEntry Entry = GetChunkIdx(Stream, N);
+    FFileSize = FFile.FileSize();
+    const uint32_t Room = FMoviPosition < 0 ? 0 : Available(FMoviPosition + 16 + static_cast<int64_t>(Entry.Offset), Entry.Length);
+    Destination.assign(Room, 0);
+    if (Room == 0)
+        return 0;
+    // The entry is looked up again inside; a buffer of Room bytes is enough
+    // because the file cannot deliver more than it holds.
+    const uint32_t Got = FFile.Read(Destination.data(), Room, FMoviPosition + 16 + static_cast<int64_t>(Entry.Offset));
+    Destination.resize(Got);
+    return Got;
+}
+
+bool TAVIParser::IsVideo(int Stream) const
+{
+    return Stream >= 0 && Stream < StreamCount() && FStreams[Stream].Header.Type() == FCC_vids;
+}
+
+bool TAVIParser::IsAudio(int Stream) const
+{
+    return Stream >= 0 && Stream < StreamCount() && FStreams[Stream].Header.Type() == FCC_auds;
+}
+
+double TAVIParser::GetFrameRate(int Stream) const
+{
+    if (Stream < 0 || Stream >= StreamCount())
+        return 0;
+    const TAVIStreamHeader& H = FStreams[Stream].Header;
+    if (H.Scale() == 0 || H.Rate() == 0)
+        return 0;
+    return static_cast<double>(H.Rate()) / static_cast<double>(H.Scale());
+}
+
+int64_t TAVIParser::GetStreamDuration(int Stream) const
+{
+    if (Stream < 0 || Stream >= StreamCount())
+        return 0;
+    const TAVIStreamHeader& H = FStreams[Stream].Header;
+    if (H.Scale() == 0 || H.Rate() == 0)
+        return 0;
+    // length x 10^7 x scale / rate, exactly, rounded half to even.
+    const __int128 Num = static_cast<__int128>(H.Length()) * 10000000 * H.Scale();
+    const __int128 Rate = H.Rate();
+    __int128 Quotient = Num / Rate;
+    const __int128 Twice = (Num % Rate) * 2;
+    if (Twice > Rate || (Twice == Rate && (Quotient & 1) != 0))
+        ++Quotient;
+    return ClampToInt64(Quotient);
+}
+
+int64_t TAVIParser::GetDuration() const
+{
+    return ClampToInt64(static_cast<__int128>(FMainHeader.MicroSecPerFrame()) * 10 * FMainHeader.TotalFrames());
+}

@@ -1,0 +1,272 @@
+#include "TestMedia.h"
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <stdexcept>
+#include <unistd.h>
+
+TTempFile::TTempFile(std::string_view Suffix)
+{
+    std::string Pattern = "/tmp/valmora-test-XXXXXX" + std::string(Suffix);
+    const int Handle = ::mkstemps(Pattern.data(), static_cast<int>(Suffix.size()));
+    if (Handle < 0)
+        throw std::runtime_error("cannot create a temporary file");
+    ::close(Handle);
+    FPath = Pattern;
+}
+
+TTempFile::TTempFile(std::string_view Suffix, const std::vector<uint8_t>& Bytes) : TTempFile(Suffix)
+{
+    Write(Bytes);
+}
+
+TTempFile::~TTempFile() { ::unlink(FPath.c_str()); }
+
+void TTempFile::Write(const std::vector<uint8_t>& Bytes) const
+{
+    FILE* File = std::fopen(FPath.c_str(), "wb");
+    if (!File)
+        throw std::runtime_error("cannot write " + FPath);
+    if (!Bytes.empty())
+        std::fwrite(Bytes.data(), 1, Bytes.size(), File);
+    std::fclose(File);
+}
+
+void TTempFile::Truncate(int64_t Size) const
+{
+    if (::truncate(FPath.c_str(), Size) != 0)
+        throw std::runtime_error("cannot truncate " + FPath);
+}
+
+std::vector<uint8_t> TTempFile::ReadAll() const
+{
+    std::vector<uint8_t> Bytes;
+    FILE* File = std::fopen(FPath.c_str(), "rb");
+    if (!File)
+        return Bytes;
+    uint8_t Buffer[65536];
+    size_t Got;
+    while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0)
+        Bytes.insert(Bytes.end(), Buffer, Buffer + Got);
+    std::fclose(File);
+    return Bytes;
+}
+
+TRiffWriter& TRiffWriter::FourCC(std::string_view Text)
+{
+    for (size_t I = 0; I < 4; ++I)
+        Bytes.push_back(I < Text.size() ? static_cast<uint8_t>(Text[I]) : ' ');
+    return *this;
+}
+
+TRiffWriter& TRiffWriter::DWord(uint32_t Value)
+{
+    for (int I = 0; I < 4; ++I)
+        Bytes.push_back(static_cast<uint8_t>(Value >> (8 * I)));
+    return *this;
+}
+
+TRiffWriter& TRiffWriter::Word(uint16_t Value)
+{
+    Bytes.push_back(static_cast<uint8_t>(Value));
+    Bytes.push_back(static_cast<uint8_t>(Value >> 8));
+    return *this;
+}
+
+TRiffWriter& TRiffWriter::Raw(std::string_view Data)
+{
+    Bytes.insert(Bytes.end(), Data.begin(), Data.end());
+    return *this;
+}
+
+TRiffWriter& TRiffWriter::Raw(const std::vector<uint8_t>& Data)
+{
+    Bytes.insert(Bytes.end(), Data.begin(), Data.end());
+    return *this;
+}
+
+TRiffWriter& TRiffWriter::Fill(size_t Count, uint8_t Value)
+{
+    Bytes.insert(Bytes.end(), Count, Value);
+    return *this;
+}
+
+size_t TRiffWriter::BeginChunk(std::string_view Id)
+{
+    const size_t At = Position();
+    FourCC(Id).DWord(0);
+    return At;
+}
+
+size_t TRiffWriter::BeginTyped(std::string_view Id, std::string_view Type)
+{
+    const size_t At = BeginChunk(Id);
+    FourCC(Type);
+    return At;
+}
+
+void TRiffWriter::EndChunk(size_t At, bool Pad)
+{
+    const uint32_t Size = static_cast<uint32_t>(Position() - At - 8);
+    PatchDWord(At + 4, Size);
+    if (Pad && (Size & 1))
+        Bytes.push_back(0);
+}
+
+size_t TRiffWriter::Chunk(std::string_view Id, std::string_view Data)
+{
+    const size_t At = BeginChunk(Id);
+    Raw(Data);
+    EndChunk(At);
+    return At;
+}
+
+size_t TRiffWriter::Chunk(std::string_view Id, const std::vector<uint8_t>& Data)
+{
+    const size_t At = BeginChunk(Id);
+    Raw(Data);
+    EndChunk(At);
+    return At;
+}
+
+void TRiffWriter::PatchDWord(size_t At, uint32_t Value)
+{
+    for (int I = 0; I < 4; ++I)
+        Bytes[At + I] = static_cast<uint8_t>(Value >> (8 * I));
+}
+
+std::vector<uint8_t> MainHeaderData(uint32_t MicroSecPerFrame, uint32_t TotalFrames, uint32_t Streams,
+                                    uint32_t Width, uint32_t Height)
+{
+    TRiffWriter W;
+    W.DWord(MicroSecPerFrame).DWord(0).DWord(0).DWord(0x10).DWord(TotalFrames).DWord(0).DWord(Streams)
+        .DWord(0).DWord(Width).DWord(Height).Fill(16);
+    return W.Bytes;
+}
+
+std::vector<uint8_t> StreamHeaderData(std::string_view Type, std::string_view Handler, uint32_t Scale,
+                                      uint32_t Rate, uint32_t Length, uint32_t SampleSize)
+{
+    TRiffWriter W;
+    W.FourCC(Type).FourCC(Handler).DWord(0).Word(0).Word(0).DWord(0).DWord(Scale).DWord(Rate).DWord(0)
+        .DWord(Length).DWord(0).DWord(0xFFFFFFFF).DWord(SampleSize).Word(0).Word(0).Word(0).Word(0);
+    return W.Bytes;
+}
+
+std::vector<uint8_t> BitmapInfoData(int32_t Width, int32_t Height, std::string_view Compression)
+{
+    TRiffWriter W;
+    W.DWord(40).DWord(static_cast<uint32_t>(Width)).DWord(static_cast<uint32_t>(Height)).Word(1).Word(24);
+    if (Compression.empty())
+        W.DWord(0);
+    else
+        W.FourCC(Compression);
+    W.DWord(0).DWord(0).DWord(0).DWord(0).DWord(0);
+    return W.Bytes;
+}
+
+std::vector<uint8_t> WaveFormatData(uint16_t Tag, uint16_t Channels, uint32_t SampleRate, uint32_t AvgBytesPerSec,
+                                    uint16_t BlockAlign, uint16_t Bits)
+{
+    TRiffWriter W;
+    W.Word(Tag).Word(Channels).DWord(SampleRate).DWord(AvgBytesPerSec).Word(BlockAlign).Word(Bits);
+    return W.Bytes;
+}
+
+std::vector<uint8_t> IndexEntry(std::string_view Id, uint32_t Flags, uint32_t Offset, uint32_t Length)
+{
+    TRiffWriter W;
+    W.FourCC(Id).DWord(Flags).DWord(Offset).DWord(Length);
+    return W.Bytes;
+}
+
+std::string MissingElement(const std::vector<std::string>& Elements)
+{
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    for (const std::string& Name : Elements) {
+        GstElementFactory* Factory = gst_element_factory_find(Name.c_str());
+        if (!Factory)
+            return Name;
+        gst_object_unref(Factory);
+    }
+    return {};
+}
+
+std::string RunPipeline(const std::string& Description)
+{
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    GError* Error = nullptr;
+    GstElement* Pipeline = gst_parse_launch(Description.c_str(), &Error);
+    if (Error) {
+        std::string Message = Error->message;
+        g_clear_error(&Error);
+        if (Pipeline)
+            gst_object_unref(Pipeline);
+        return "parse: " + Message;
+    }
+    std::string Result;
+    if (gst_element_set_state(Pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        Result = "cannot start the pipeline";
+    } else {
+        GstBus* Bus = gst_element_get_bus(Pipeline);
+        GstMessage* Message = gst_bus_timed_pop_filtered(Bus, 120 * GST_SECOND,
+            static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        if (!Message) {
+            Result = "timed out";
+        } else {
+            if (GST_MESSAGE_TYPE(Message) == GST_MESSAGE_ERROR) {
+                GError* Failure = nullptr;
+                gst_message_parse_error(Message, &Failure, nullptr);
+                Result = Failure ? Failure->message : "error";
+                g_clear_error(&Failure);
+            }
+            gst_message_unref(Message);
+        }
+        gst_object_unref(Bus);
+    }
+    gst_element_set_state(Pipeline, GST_STATE_NULL);
+    gst_object_unref(Pipeline);
+    return Result;
+}
+
+// The probe replaces the global allocator of the test program: it records
+// the largest single request while a probe is alive.
+namespace {
+std::atomic<int> ProbeDepth{0};
+std::atomic<size_t> LargestRequest{0};
+
+void* Allocate(size_t Size)
+{
+    if (ProbeDepth.load(std::memory_order_relaxed) > 0) {
+        size_t Seen = LargestRequest.load(std::memory_order_relaxed);
+        while (Size > Seen && !LargestRequest.compare_exchange_weak(Seen, Size)) {
+        }
+    }
+    if (void* Block = std::malloc(Size ? Size : 1))
+        return Block;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+TAllocationProbe::TAllocationProbe()
+{
+    LargestRequest = 0;
+    ++ProbeDepth;
+}
+TAllocationProbe::~TAllocationProbe() { --ProbeDepth; }
+size_t TAllocationProbe::Largest() const { return LargestRequest.load(); }
+
+void* operator new(size_t Size) { return Allocate(Size); }
+void* operator new[](size_t Size) { return Allocate(Size); }
+void operator delete(void* Block) noexcept { std::free(Block); }
+void operator delete[](void* Block) noexcept { std::free(Block); }
+void operator delete(void* Block, size_t) noexcept { std::free(Block); }
+void operator delete[](void* Block, size_t) noexcept { std::free(Block); }
