@@ -83,8 +83,15 @@ const QImage& TImagePack::MaskedFrame(int Index) const
     if (FMaskedFrames.size() != Frames.size())
         FMaskedFrames.assign(Frames.size(), QImage());
     QImage& Cached = FMaskedFrames[static_cast<size_t>(Index)];
-    if (Cached.isNull()) {
-        Cached = FrameBitmap(Index).convertToFormat(QImage::Format_ARGB32);
+    if (Cached.isNull() && Bitmap) {
+        // Only the part of the frame that lies on the bitmap: a frame a skin
+        // declares far larger than its bitmap must not cost a picture of
+        // that size, and outside the bitmap there is nothing to draw.
+        const QRect& Frame = Frames[static_cast<size_t>(Index)];
+        const QRect Part = Frame.intersected(Bitmap->rect());
+        if (Part.isEmpty())
+            return Cached;
+        Cached = Bitmap->copy(Part).convertToFormat(QImage::Format_ARGB32);
         const QRgb Transparent = qRgba(0, 0, 0, 0);
         for (int Y = 0; Y < Cached.height(); ++Y) {
             auto* Line = reinterpret_cast<QRgb*>(Cached.scanLine(Y));
@@ -111,8 +118,11 @@ void TImagePack::DrawFrame(int Index, QPainter& Canvas, int Left, int Top, int R
     const QRect& Frame = Frames[static_cast<size_t>(Index)];
     switch (Resize) {
     case TResizeMode::None:
-        if (Masked)
-            Canvas.drawImage(QPoint(Left, Top), MaskedFrame(Index));
+        if (Masked) {
+            // The cached picture holds the part of the frame on the bitmap.
+            const QRect Part = Frame.intersected(Bitmap->rect());
+            Canvas.drawImage(QPoint(Left, Top) + (Part.topLeft() - Frame.topLeft()), MaskedFrame(Index));
+        }
         else
             Canvas.drawImage(QPoint(Left, Top), *Bitmap, Frame);
         break;
@@ -153,11 +163,18 @@ void TImagePack::BlendFrames(int First, int Second, QPainter& Canvas, int Alpha)
         return;
     const QRect& A = Frames[static_cast<size_t>(First)];
     const QRect& B = Frames[static_cast<size_t>(Second)];
-    QImage Out(A.size(), QImage::Format_RGB32);
+    // Pixels beyond the canvas are never seen: a frame larger than the
+    // target is blended only as far as the target reaches.
+    QSize Size = A.size();
+    if (const QPaintDevice* Device = Canvas.device())
+        Size = Size.boundedTo(QSize(Device->width(), Device->height()));
+    if (Size.isEmpty())
+        return;
+    QImage Out(Size, QImage::Format_RGB32);
     auto Mix = [Alpha](int C1, int C2) { return (C1 + (C2 - C1) * Alpha / 255) & 0xff; };
-    for (int Y = 0; Y < A.height(); ++Y) {
+    for (int Y = 0; Y < Size.height(); ++Y) {
         auto* Line = reinterpret_cast<QRgb*>(Out.scanLine(Y));
-        for (int X = 0; X < A.width(); ++X) {
+        for (int X = 0; X < Size.width(); ++X) {
             const QRgb C1 = Bitmap->valid(A.x() + X, A.y() + Y) ? Bitmap->pixel(A.x() + X, A.y() + Y) : 0;
             const QRgb C2 = Bitmap->valid(B.x() + X, B.y() + Y) ? Bitmap->pixel(B.x() + X, B.y() + Y) : 0;
             Line[X] = qRgb(Mix(qRed(C1), qRed(C2)), Mix(qGreen(C1), qGreen(C2)), Mix(qBlue(C1), qBlue(C2)));
@@ -170,11 +187,19 @@ QRegion TImagePack::MaskRegion(const QRect& Source, int ScaleX, int ScaleY) cons
 {
     // One rectangle per run of mask-coloured pixels; rows are bands, so the
     // rectangles can be handed over in one piece.
+    // Pixels off the bitmap never match, so only the part of the source on
+    // the bitmap is scanned: a frame declared far larger than its bitmap
+    // costs no more than the bitmap.
     std::vector<QRect> Runs;
-    for (int I = 0; I < Source.height(); ++I) {
+    const QRect OnBitmap = Bitmap ? Source.intersected(Bitmap->rect()) : QRect();
+    if (OnBitmap.isEmpty())
+        return {};
+    const int FirstRow = OnBitmap.y() - Source.y(), EndRow = FirstRow + OnBitmap.height();
+    const int FirstColumn = OnBitmap.x() - Source.x(), EndColumn = FirstColumn + OnBitmap.width();
+    for (int I = FirstRow; I < EndRow; ++I) {
         int RunStart = -1;
-        for (int J = 0; J <= Source.width(); ++J) {
-            const bool Hit = J < Source.width() && PixelAt(Source.x() + J, Source.y() + I) == MaskColor;
+        for (int J = FirstColumn; J <= EndColumn; ++J) {
+            const bool Hit = J < EndColumn && PixelAt(Source.x() + J, Source.y() + I) == MaskColor;
             if (Hit && RunStart < 0)
                 RunStart = J;
             if (!Hit && RunStart >= 0) {

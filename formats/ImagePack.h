@@ -54,7 +54,8 @@ public:
 private:
     TColor PixelAt(int X, int Y) const;
     QRegion MaskRegion(const QRect& Source, int ScaleX, int ScaleY) const;
-    // The frame with mask-coloured pixels made transparent; built once.
+    // The part of the frame that lies on the bitmap, mask-coloured pixels
+    // made transparent; built once.
     const QImage& MaskedFrame(int Index) const;
     mutable std::vector<QImage> FMaskedFrames;
 };

@@ -1,0 +1,316 @@
+#include "SkinWnd.h"
+
+#include "Entities.h"
+#include "MultiLog.h"
+#include "SkinRes.h"
+#include "SysHelper.h"
+#include "XMLTree.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWheelEvent>
+
+#include <cctype>
+
+namespace {
+
+// The toolkit reads an empty mask as "no mask"; a region outside the widget
+// hides all of it, as a fully masked background should.
+QRegion MaskFor(const QRegion& Region, QSize Size)
+{
+    return Region.isEmpty() && !Size.isEmpty() ? QRegion(-1, -1, 1, 1) : Region;
+}
+
+bool IsIdentifier(const std::string& Text)
+{
+    if (Text.empty() || std::isdigit(static_cast<unsigned char>(Text.front())))
+        return false;
+    for (unsigned char C : Text)
+        if (!(std::isalnum(C) || C == '_') || C >= 0x80)
+            return false;
+    return true;
+}
+
+Qt::CursorShape ResizeCursor(THitTest Hit)
+{
+    switch (Hit) {
+    case THitTest::Top:
+    case THitTest::Bottom: return Qt::SizeVerCursor;
+    case THitTest::Left:
+    case THitTest::Right: return Qt::SizeHorCursor;
+    case THitTest::TopLeft:
+    case THitTest::BottomRight: return Qt::SizeFDiagCursor;
+    case THitTest::TopRight:
+    case THitTest::BottomLeft: return Qt::SizeBDiagCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- form
+
+TSkinForm::TSkinForm() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+{
+    setAutoFillBackground(true);
+    // Key preview: the form hears every key of its window first.
+    qApp->installEventFilter(this);
+}
+
+TSkinForm::~TSkinForm()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+QColor TSkinForm::Color() const { return palette().color(QPalette::Window); }
+
+void TSkinForm::SetColor(const QColor& Value)
+{
+    QPalette Palette = palette();
+    Palette.setColor(QPalette::Window, Value);
+    setPalette(Palette);
+}
+
+void TSkinForm::SetFormSize(int Width, int Height)
+{
+    const QSize Size = ApplyMinSize(QSize(Width, Height), QSize(MinWidth, MinHeight));
+    resize(std::max(Size.width(), 0), std::max(Size.height(), 0));
+    if (Window)
+        Window->FitToForm();
+}
+
+THitTest TSkinForm::HitTest(QPoint Point) const { return FormHitTest(Point, size(), ResizerMargin); }
+
+void TSkinForm::BeginResize(THitTest Edge, QPoint Cursor)
+{
+    if (Edge == THitTest::Client || Edge == THitTest::Transparent)
+        return;
+    FResizeEdge = Edge;
+    FResizeStart = geometry();
+    FResizeCursor = Cursor;
+}
+
+void TSkinForm::ResizeTo(QPoint Cursor)
+{
+    if (!Resizing())
+        return;
+    const QRect Target = DragResize(FResizeStart, FResizeEdge, Cursor - FResizeCursor, QSize(MinWidth, MinHeight));
+    setGeometry(Target.x(), Target.y(), std::max(Target.width(), 0), std::max(Target.height(), 0));
+    if (Window)
+        Window->FitToForm();
+}
+
+bool TSkinForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::KeyPress && OnKeyDown && Watched->isWidgetType()) {
+        auto* Widget = static_cast<QWidget*>(Watched);
+        QWidget* Focus = QApplication::focusWidget();
+        // Only the first delivery of a key: to the focused control, or to
+        // the form itself when nothing in it has the focus.
+        const bool First = Focus ? Widget == Focus : Widget == this;
+        if (First && Widget->window() == this)
+            OnKeyDown(*static_cast<QKeyEvent*>(Event));
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TSkinForm::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    if (Window)
+        Window->FitToForm();
+}
+
+void TSkinForm::mousePressEvent(QMouseEvent* Event)
+{
+    if (Event->button() == Qt::LeftButton)
+        BeginResize(HitTest(Event->position().toPoint()), Event->globalPosition().toPoint());
+    Event->accept();
+}
+
+void TSkinForm::mouseMoveEvent(QMouseEvent* Event)
+{
+    if (Resizing())
+        ResizeTo(Event->globalPosition().toPoint());
+    else if (ResizerMargin > 0)
+        setCursor(ResizeCursor(HitTest(Event->position().toPoint())));
+}
+
+void TSkinForm::mouseReleaseEvent(QMouseEvent* Event)
+{
+    if (Event->button() == Qt::LeftButton)
+        EndResize();
+}
+
+void TSkinForm::wheelEvent(QWheelEvent* Event)
+{
+    Event->accept();
+    const QPoint Delta = Event->angleDelta();
+    // Only turns of the vertical wheel are wheel messages: a sideways wheel
+    // and the empty start and end events of touchpad scrolling are not.
+    if (Delta.y() == 0 && (Delta.x() != 0 || Event->phase() != Qt::NoScrollPhase))
+        return;
+    if (!Window || !Window->Resources || !Window->Resources->Entities)
+        return;
+    Window->Resources->Entities->Execute(Delta.y() > 0 ? "Application.OnWheelForward" : "Application.OnWheelBackward");
+}
+
+void TSkinForm::contextMenuEvent(QContextMenuEvent* Event)
+{
+    if (PopupMenu && PopupMenu->Menu)
+        PopupMenu->Menu->popup(Event->globalPos());
+    Event->accept();
+}
+
+// ---------------------------------------------------------------- window
+
+TSkinWindow::TSkinWindow(QWidget*) : TVodaControl(nullptr)
+{
+    LogWrite("+TSkinWindow.Create");
+    Form = std::make_unique<TSkinForm>();
+    Form->Window = this;
+    setParent(Form.get());
+    LogWrite("-TSkinWindow.Create");
+}
+
+TSkinWindow::~TSkinWindow()
+{
+    LogWrite("+TSkinWindow.Destroy");
+    const TEntityEvent Observer(this, &TSkinWindow::ScreenSaverChanged);
+    if (FSuppressHolder)
+        FSuppressHolder->Unsubscribe(Observer);
+    if (FTimerHolder)
+        FTimerHolder->Unsubscribe(Observer);
+    if (FSysHelper)
+        FSysHelper->SuppressScreenSaver(false);
+    // The form must not free this control as its child: the control leaves
+    // it first, then the form goes.
+    Form->Window = nullptr;
+    setParent(nullptr);
+    Form.reset();
+    LogWrite("-TSkinWindow.Destroy");
+}
+
+void TSkinWindow::SetScreenSaverInhibitor(std::unique_ptr<TScreenSaverInhibitor> Inhibitor)
+{
+    if (FSysHelper)
+        FSysHelper->SuppressScreenSaver(false);
+    FSysHelper = std::make_unique<TSysHelper>(std::move(Inhibitor));
+    ScreenSaverChanged(nullptr);
+}
+
+bool TSkinWindow::ScreenSaverSuppressed() const { return FSysHelper && FSysHelper->ScreenSaverSuppressed; }
+
+void TSkinWindow::ScreenSaverChanged(TEntityHolder*)
+{
+    if (!Resources || !Resources->Entities)
+        return;
+    const bool Suppress = Resources->Entities->GetValue("System.SupressScreenSaver") > 0;
+    if (!Suppress && !FSysHelper)
+        return;
+    if (!FSysHelper)
+        FSysHelper = std::make_unique<TSysHelper>();
+    FSysHelper->SuppressScreenSaver(Suppress);
+}
+
+void TSkinWindow::LoadFromXML(const TXMLNode& Element)
+{
+    TVodaControl::LoadFromXML(Element);
+
+    const std::string Name = "fr" + Id;
+    if (IsIdentifier(Name)) {
+        Form->setObjectName(QString::fromStdString(Name));
+        Form->setWindowTitle(QString::fromStdString(Name));
+    }
+
+    const auto [Width, Height] = ParseNumberPair(Element.AttributeValue("Size"), 100, 100);
+    Form->SetFormSize(Width, Height);
+    if (QScreen* Screen = QGuiApplication::primaryScreen()) {
+        const QSize ScreenSize = Screen->geometry().size();
+        Form->move((ScreenSize.width() - Form->width()) / 2, (ScreenSize.height() - Form->height()) / 2);
+    }
+    Form->ResizerMargin = ParseSkinInt(Element.AttributeValue("Resizer")).value_or(0);
+    const auto [MinWidth, MinHeight] = ParseNumberPair(Element.AttributeValue("MinSize"), 50, 50);
+    Form->MinWidth = MinWidth;
+    Form->MinHeight = MinHeight;
+    setMouseTracking(Form->ResizerMargin > 0);
+    Form->setMouseTracking(Form->ResizerMargin > 0);
+    FSkinCursor = cursor();
+
+    Form->SetColor(Color());
+    Form->PopupMenu = PopupMenu;
+    SetAlign(TAlign::Client);
+    SetBounds(0, 0, Form->width(), Form->height());
+
+    // The shape applies at once, whatever the size was before.
+    FHandledSize = QSize(-1, -1);
+    SizeChanged();
+
+    if (Resources && Resources->Entities) {
+        const TEntityEvent Observer(this, &TSkinWindow::ScreenSaverChanged);
+        // The value may also change without a notification: the program
+        // clock's tick looks again.
+        FSuppressHolder = Resources->Entities->GetHolder("System.SupressScreenSaver");
+        FSuppressHolder->Subscribe(Observer);
+        FTimerHolder = Resources->Entities->GetHolder("System.Timer");
+        FTimerHolder->Subscribe(Observer);
+        ScreenSaverChanged(FSuppressHolder);
+    }
+}
+
+void TSkinWindow::FitToForm()
+{
+    if (!Form)
+        return;
+    if (geometry() != Form->rect())
+        setGeometry(Form->rect());
+    SizeChanged();
+}
+
+void TSkinWindow::Resized()
+{
+    TVodaControl::Resized();
+    if (Form && Background && Background->Masked)
+        Form->setMask(MaskFor(Background->CreateRegion(width(), height()), size()));
+}
+
+void TSkinWindow::mousePressEvent(QMouseEvent* Event)
+{
+    const QPoint Point = Event->position().toPoint();
+    if (Form && WindowHitTest(Point, size(), Form->ResizerMargin) == THitTest::Transparent) {
+        // The band belongs to the form beneath.
+        if (Event->button() == Qt::LeftButton)
+            Form->BeginResize(Form->HitTest(mapTo(Form.get(), Point)), Event->globalPosition().toPoint());
+        Event->accept();
+        return;
+    }
+    TVodaControl::mousePressEvent(Event);
+}
+
+void TSkinWindow::mouseMoveEvent(QMouseEvent* Event)
+{
+    if (Form && Form->Resizing()) {
+        Form->ResizeTo(Event->globalPosition().toPoint());
+        return;
+    }
+    if (Form && Form->ResizerMargin > 0 && Event->buttons() == Qt::NoButton) {
+        const QPoint Point = Event->position().toPoint();
+        if (WindowHitTest(Point, size(), Form->ResizerMargin) == THitTest::Transparent)
+            setCursor(ResizeCursor(Form->HitTest(mapTo(Form.get(), Point))));
+        else
+            setCursor(FSkinCursor);
+    }
+    TVodaControl::mouseMoveEvent(Event);
+}
+
+void TSkinWindow::mouseReleaseEvent(QMouseEvent* Event)
+{
+    if (Form && Form->Resizing() && Event->button() == Qt::LeftButton)
+        Form->EndResize();
+    TVodaControl::mouseReleaseEvent(Event);
+}

@@ -1,0 +1,98 @@
+// Skin windows: every WINDOW element of a skin becomes a borderless
+// top-level form (TSkinForm) hosting a skinned control (TSkinWindow) that
+// fills it and carries the element's attributes and children. The pair
+// gives the skin the window's whole look: its shape from the background's
+// mask, a resizing band along the edges, a minimum size, dragging with edge
+// snapping, wheel commands and, on request, no screen saver.
+#pragma once
+
+#include "VodaCtl.h"
+
+#include <functional>
+#include <memory>
+
+class QKeyEvent;
+class TScreenSaverInhibitor;
+class TSkinWindow;
+class TSysHelper;
+
+class TSkinForm : public QWidget {
+public:
+    TSkinForm();
+    ~TSkinForm() override;
+
+    int MinWidth = 50;
+    int MinHeight = 50;
+    int ResizerMargin = 0;  // 0: no resizing with the mouse
+    TSkinWindow* Window = nullptr;  // not owned: the window owns the form
+    TSkinResMenu* PopupMenu = nullptr;
+
+    QColor Color() const;
+    void SetColor(const QColor& Value);
+
+    // A size change by the program: sides below the minimum become the
+    // minimum; the window control follows at once.
+    void SetFormSize(int Width, int Height);
+    // Where a point relative to the form's top-left corner lies on the
+    // resizing band.
+    THitTest HitTest(QPoint Point) const;
+
+    // The user's resizing: Edge is where the mouse went down, Cursor the
+    // screen position; moves keep the minimum size with the opposite edge
+    // fixed.
+    void BeginResize(THitTest Edge, QPoint Cursor);
+    void ResizeTo(QPoint Cursor);
+    void EndResize() { FResizeEdge = THitTest::Client; }
+    bool Resizing() const { return FResizeEdge != THitTest::Client; }
+
+    // Key presses anywhere in the form, seen before the focused control.
+    std::function<void(QKeyEvent&)> OnKeyDown;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
+
+private:
+    THitTest FResizeEdge = THitTest::Client;
+    QRect FResizeStart;
+    QPoint FResizeCursor;
+};
+
+class TSkinWindow : public TVodaControl {
+public:
+    // A window is always top-level: Parent is not used.
+    explicit TSkinWindow(QWidget* Parent = nullptr);
+    ~TSkinWindow() override;
+
+    void LoadFromXML(const TXMLNode& Element) override;
+
+    // The desktop's screen-saver switch the window holds while
+    // "System.SupressScreenSaver" is above 0; D-Bus unless replaced before
+    // LoadFromXML.
+    void SetScreenSaverInhibitor(std::unique_ptr<TScreenSaverInhibitor> Inhibitor);
+    bool ScreenSaverSuppressed() const;
+
+    // Fills the form's client area after the form changed size.
+    void FitToForm();
+
+    std::unique_ptr<TSkinForm> Form;
+
+protected:
+    void Resized() override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+
+private:
+    void ScreenSaverChanged(TEntityHolder* Sender);
+
+    std::unique_ptr<TSysHelper> FSysHelper;
+    TEntityHolder* FSuppressHolder = nullptr;
+    TEntityHolder* FTimerHolder = nullptr;
+    QCursor FSkinCursor;
+};

@@ -1,0 +1,366 @@
+#include "VodaCtl.h"
+
+#include "Entities.h"
+#include "SkinRes.h"
+#include "XMLTree.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cctype>
+
+TVodaControl::TVodaControl(QWidget* Parent) : QWidget(Parent)
+{
+    // Every pixel is painted by the control itself (colour, then area).
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FLayout.Bounds = geometry();
+}
+
+TVodaControl::~TVodaControl()
+{
+    if (Holder)
+        Holder->Unsubscribe(TEntityEvent(this, &TVodaControl::EntityChanged));
+}
+
+QSize TVodaControl::ParentSize() const
+{
+    return parentWidget() ? parentWidget()->size() : QSize(0, 0);
+}
+
+void TVodaControl::SetBounds(int Left, int Top, int Width, int Height)
+{
+    setGeometry(Left, Top, std::max(Width, 0), std::max(Height, 0));
+    FLayout.Bounds = geometry();
+    UpdateAnchorRules(FLayout, ParentSize());
+    SizeChanged();
+    if (FLayout.Align != TAlign::None)
+        if (auto* Parent = dynamic_cast<TVodaControl*>(parentWidget()))
+            Parent->Realign();
+}
+
+void TVodaControl::SetAlign(TAlign Value)
+{
+    if (FLayout.Align == Value)
+        return;
+    FLayout.Align = Value;
+    if (auto* Parent = dynamic_cast<TVodaControl*>(parentWidget()))
+        Parent->Realign();
+}
+
+void TVodaControl::SetAnchors(TAnchors Value)
+{
+    FLayout.Anchors = Value;
+    FLayout.Bounds = geometry();
+    UpdateAnchorRules(FLayout, ParentSize());
+}
+
+void TVodaControl::Realign()
+{
+    std::vector<TVodaControl*> Controls;
+    std::vector<TLayoutItem> Items;
+    for (QObject* Child : children())
+        if (auto* Control = dynamic_cast<TVodaControl*>(Child); Control && !Control->isWindow()) {
+            Controls.push_back(Control);
+            TLayoutItem Item = Control->FLayout;
+            Item.Bounds = Control->geometry();
+            Item.Visible = Control->IsShown();
+            Items.push_back(Item);
+        }
+    AlignItems(Items, size());
+    for (size_t I = 0; I < Controls.size(); ++I) {
+        TVodaControl* Control = Controls[I];
+        // Placed by the layout: the anchor rules stay as they were.
+        const QRect Bounds(Items[I].Bounds.topLeft(), QSize(std::max(Items[I].Bounds.width(), 0),
+                                                            std::max(Items[I].Bounds.height(), 0)));
+        if (Control->geometry() != Bounds)
+            Control->setGeometry(Bounds);
+        Control->FLayout.Bounds = Control->geometry();
+        Control->SizeChanged();
+    }
+}
+
+void TVodaControl::SizeChanged()
+{
+    if (size() == FHandledSize)
+        return;
+    FHandledSize = size();
+    Resized();
+}
+
+void TVodaControl::Resized()
+{
+    Realign();
+    if (Background && Background->Masked) {
+        const QRegion Region = Background->CreateRegion(width(), height());
+        // The toolkit reads an empty mask as "no mask"; a region outside
+        // the control hides all of it, as a fully masked area should.
+        setMask(Region.isEmpty() && !size().isEmpty() ? QRegion(-1, -1, 1, 1) : Region);
+    }
+}
+
+void TVodaControl::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    SizeChanged();
+}
+
+QColor TVodaControl::Color() const
+{
+    if (!FParentColor)
+        return ToQColor(FColor);
+    if (auto* Parent = dynamic_cast<const TVodaControl*>(parentWidget()))
+        return Parent->Color();
+    if (parentWidget())
+        return parentWidget()->palette().color(QPalette::Window);
+    return palette().color(QPalette::Button);
+}
+
+void TVodaControl::SetColor(TColor Value)
+{
+    FColor = Value;
+    FParentColor = false;
+    update();
+}
+
+bool TVodaControl::IsShown() const { return !isHidden(); }
+
+void TVodaControl::setVisible(bool Visible)
+{
+    const bool Was = IsShown();
+    QWidget::setVisible(Visible);
+    // An aligned control takes or gives back its room.
+    if (Was != IsShown() && FLayout.Align != TAlign::None)
+        if (auto* Parent = dynamic_cast<TVodaControl*>(parentWidget()))
+            Parent->Realign();
+}
+
+void TVodaControl::EntityChanged(TEntityHolder* Sender)
+{
+    setEnabled(Sender && Sender->Entity);
+    update();
+}
+
+void TVodaControl::SkinLoaded()
+{
+    for (QObject* Child : children())
+        if (auto* Control = dynamic_cast<TVodaControl*>(Child))
+            Control->SkinLoaded();
+}
+
+namespace {
+
+TVodaControl* FindIn(const QObject* Parent, std::string_view Id)
+{
+    for (QObject* Child : Parent->children()) {
+        if (!Child->isWidgetType())
+            continue;
+        if (TVodaControl* Found = FindIn(Child, Id))
+            return Found;
+        if (auto* Control = dynamic_cast<TVodaControl*>(Child); Control && SameText(Control->Id, Id))
+            return Control;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TVodaControl* TVodaControl::FindControl(std::string_view Id) const { return FindIn(this, Id); }
+
+QWidget* TVodaControl::OwnerForm() const { return window(); }
+
+void TVodaControl::LoadFromXML(const TXMLNode& Element)
+{
+    const QSize Parent = ParentSize();
+    Id = Element.AttributeValue("id");
+    Hint = Element.AttributeValue("Hint");
+
+    TAnchors Anchors;
+    const std::string PosText = Element.AttributeValue("Pos");
+    const std::string SizeText = Element.AttributeValue("Size");
+    const auto [X, Y] = ParseNumberPair(PosText, 5, 5);
+    const auto [W, H] = ParseNumberPair(SizeText, 5, 5);
+    int Left = X, Top = Y, Width = W, Height = H;
+    if (X < 0) {
+        Anchors.Left = false;
+        Anchors.Right = true;
+        Left = Parent.width() + X;
+    }
+    if (Y < 0) {
+        Anchors.Top = false;
+        Anchors.Bottom = true;
+        Top = Parent.height() + Y;
+    }
+    if (W <= 0) {
+        Anchors.Right = true;
+        Width = Parent.width() + W - Left;
+    }
+    if (H <= 0) {
+        Anchors.Bottom = true;
+        Height = Parent.height() + H - Top;
+    }
+
+    TAlign NewAlign = TAlign::None;
+    std::string AlignText = Element.AttributeValue("Align");
+    std::transform(AlignText.begin(), AlignText.end(), AlignText.begin(),
+                   [](unsigned char C) { return static_cast<char>(std::toupper(C)); });
+    bool Centred = false;
+    if (AlignText == "TOP")
+        NewAlign = TAlign::Top;
+    else if (AlignText == "BOTTOM")
+        NewAlign = TAlign::Bottom;
+    else if (AlignText == "LEFT")
+        NewAlign = TAlign::Left;
+    else if (AlignText == "RIGHT")
+        NewAlign = TAlign::Right;
+    else if (AlignText == "CLIENT")
+        NewAlign = TAlign::Client;
+    else if (AlignText == "HORIZONTAL")
+        Anchors = {false, true, false, false};
+    else if (AlignText == "VERTICAL")
+        Anchors = {true, false, false, false};
+    else if (AlignText == "CENTER") {
+        Anchors = {false, false, false, false};
+        Centred = true;
+        Left = (Parent.width() - Width) / 2;
+        Top = (Parent.height() - Height) / 2;
+    }
+    FLayout.Anchors = Anchors;
+    SetBounds(Left, Top, Width, Height);
+    SetAlign(NewAlign);
+
+    if (const std::string Text = Element.AttributeValue("BGColor"); !Text.empty() && Resources)
+        SetColor(Resources->ColorByName(Text));
+    if (const std::string Text = Element.AttributeValue("BG"); !Text.empty() && Resources)
+        Background = Resources->ImageByRef(Text);
+    if (SizeText.empty() && Background) {
+        const QSize Frame = Background->FrameSize(0);
+        // A centred control is centred at the size it ends up with.
+        if (Centred)
+            SetBounds((Parent.width() - Frame.width()) / 2, (Parent.height() - Frame.height()) / 2, Frame.width(),
+                      Frame.height());
+        else
+            SetBounds(x(), y(), Frame.width(), Frame.height());
+    }
+
+    Link = Element.AttributeValue("Link");
+    if (!Link.empty() && Resources && Resources->Entities) {
+        Holder = Resources->Entities->GetHolder(Link);
+        Holder->Subscribe(TEntityEvent(this, &TVodaControl::EntityChanged));
+        EntityChanged(Holder);
+    }
+
+    const std::string Cursor = Element.AttributeValue("Cursor");
+    if (SameText(Cursor, "HandPoint"))
+        setCursor(Qt::PointingHandCursor);
+    else if (SameText(Cursor, "Help"))
+        setCursor(Qt::WhatsThisCursor);
+
+    if (SameText(Element.AttributeValue("Visible"), "No"))
+        setVisible(false);
+
+    if (const std::string Popup = Element.AttributeValue("Popup"); !Popup.empty() && Resources)
+        if (TSkinResMenu* Menu = Resources->FindMenu(Popup))
+            PopupMenu = Menu;
+
+    // The area's shape applies from the start, also when the size came out
+    // the same as before.
+    FHandledSize = QSize(-1, -1);
+    SizeChanged();
+    update();
+}
+
+void TVodaControl::Paint(QPainter& Canvas)
+{
+    if (Background)
+        Background->DrawFrame(0, Canvas, 0, 0, width(), height());
+}
+
+void TVodaControl::paintEvent(QPaintEvent*)
+{
+    // Widgets paint into the window's back buffer, which reaches the
+    // screen in one piece: no flicker between colour and area.
+    QPainter Canvas(this);
+    Canvas.fillRect(rect(), Color());
+    Paint(Canvas);
+}
+
+void TVodaControl::mousePressEvent(QMouseEvent* Event)
+{
+    if (Draggable) {
+        DragStart = Event->globalPosition().toPoint();
+        DragLast = DragStart;
+        if (QWidget* Form = OwnerForm())
+            FormStart = Form->pos();
+        FDragging = Event->button() == Qt::LeftButton;
+    }
+    Event->accept();
+}
+
+void TVodaControl::mouseMoveEvent(QMouseEvent* Event)
+{
+    if (!Draggable || !FDragging || !(Event->buttons() & Qt::LeftButton)) {
+        FDragging = FDragging && (Event->buttons() & Qt::LeftButton);
+        return;
+    }
+    QWidget* Form = OwnerForm();
+    if (!Form)
+        return;
+    const QPoint Cursor = Event->globalPosition().toPoint();
+    QPoint Target = FormStart + (Cursor - DragStart);
+    if (QScreen* Screen = QGuiApplication::primaryScreen())
+        Target = SnapToWorkArea(Target, Form->size(), Screen->availableGeometry(), Screen->geometry().width());
+    Form->move(Target);
+    DragLast = Cursor;
+}
+
+void TVodaControl::contextMenuEvent(QContextMenuEvent* Event)
+{
+    if (PopupMenu && PopupMenu->Menu) {
+        PopupMenu->Menu->popup(Event->globalPos());
+        Event->accept();
+        return;
+    }
+    // Without a menu of its own the parent's (finally the form's) is shown.
+    Event->ignore();
+}
+
+void TVodaControl::changeEvent(QEvent* Event)
+{
+    if (Event->type() == QEvent::EnabledChange)
+        update();
+    QWidget::changeEvent(Event);
+}
+
+bool TVodaControl::event(QEvent* Event)
+{
+    if (Event->type() == QEvent::ToolTip) {
+        const std::string Text = ShowHint ? HintText() : std::string();
+        if (Text.empty()) {
+            QToolTip::hideText();
+            Event->ignore();
+        } else {
+            QToolTip::showText(static_cast<QHelpEvent*>(Event)->globalPos(), SkinText(Text), this);
+        }
+        return true;
+    }
+    return QWidget::event(Event);
+}
+
+std::string TVodaControl::HintText() const
+{
+    if (!Hint.empty())
+        return Hint;
+    if (Link.empty() || !Resources)
+        return {};
+    std::string Text = Resources->Translate(Link);
+    const std::string Key = Resources->ShortcutFor("Main", Link);
+    if (!Key.empty())
+        Text += " (" + Key + ")";
+    return Text;
+}
