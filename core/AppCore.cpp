@@ -1,18 +1,27 @@
 #include "AppCore.h"
 
+#include "CachedStream.h"
 #include "MultiLog.h"
 #include "Paths.h"
+#include "StrPack.h"
 #include "Streams.h"
+#include "UIManager.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -121,7 +130,22 @@ void TAppCore::CreateUI()
     MainForm->setWindowTitle(QString::fromStdString(GetAppName()));
     if (auto* Guarded = dynamic_cast<TGuardedApplication*>(QCoreApplication::instance()))
         Guarded->OnException = [this](const std::string& Message) { AppException(Message); };
+
+    // The skin selector: a small window in the lower left of the work area.
+    SkinForm = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    SkinForm->setWindowTitle(QStringLiteral("Skin Selector"));
+    const QRect WorkArea = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 800, 600);
+    SkinForm->setGeometry(WorkArea.left() + 5, WorkArea.bottom() + 1 - 305, 200, 300);
+    SkinList = new QListWidget(SkinForm.get());  // owned by the form
+    SkinList->setGeometry(10, 10, 180, 280);
+    SkinList->setSortingEnabled(true);
+    QObject::connect(SkinList, &QListWidget::itemClicked, SkinList, [this](QListWidgetItem* Item) {
+        Guarded([this, Item] { SkinChosen(Item->data(Qt::UserRole).toString().toStdString()); });
+    });
+    FillSkinList();
+
     Entities = std::make_unique<TEntityManager>();
+    UI = std::make_unique<TUIManager>(Entities.get());
     LogWrite("-TAppCore.CreateUI");
 }
 
@@ -130,7 +154,11 @@ void TAppCore::DestroyUI()
     LogWrite("+TAppCore.DestroyUI");
     if (auto* Guarded = dynamic_cast<TGuardedApplication*>(QCoreApplication::instance()))
         Guarded->OnException = nullptr;
+    // Controls unsubscribe from their holders as they go: the UI first.
+    UI.reset();
     Entities.reset();
+    SkinList = nullptr;
+    SkinForm.reset();
     MainForm.reset();
     LogWrite("-TAppCore.DestroyUI");
 }
@@ -145,10 +173,14 @@ void TAppCore::RegisterEntities()
     Entities->SetEntity("System.Time", std::make_unique<TStringEntity>("00:00"));
     Entities->SetEntity("System.Timer", std::make_unique<TBaseEntity>(0, 0, 0));
     Entities->SetEntity("System.Execute", std::make_unique<TStringEntity>("System.Execute", TEntityEvent(this, &TAppCore::DoExecute)));
+    Entities->SetEntity("Application.ReloadSkin", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppCore::DoReloadSkin)));
+    Entities->SetEntity("Application.SelectSkin", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppCore::DoSelectSkin)));
 }
 
 void TAppCore::UnregisterEntities()
 {
+    Entities->DeleteEntity("Application.SelectSkin");
+    Entities->DeleteEntity("Application.ReloadSkin");
     Entities->DeleteEntity("System.Execute");
     Entities->DeleteEntity("System.Timer");
     Entities->DeleteEntity("System.Time");
@@ -174,6 +206,7 @@ void TAppCore::Run()
     CreateUI();
     LoadResources();
     RegisterEntities();
+    UI->ShowWindowById("Main");
     LogWrite("=== Application has been shown");
     RunLoop();
     UnregisterEntities();
@@ -183,6 +216,13 @@ void TAppCore::Run()
 
 void TAppCore::ShowAlert(const std::string& Text)
 {
+    // The skin's own alert window when it has one.
+    if (UI && Entities && UI->CanCreateWindow("Alert")) {
+        Entities->SetEntity("Alert.Text", std::make_unique<TStringEntity>(Text));
+        UI->ShowModalById("Alert");
+        Entities->DeleteEntity("Alert.Text");
+        return;
+    }
     QMessageBox::warning(nullptr, QString::fromStdString(GetAppName()), QString::fromStdString(Text));
 }
 
@@ -227,6 +267,8 @@ void TAppCore::Quit()
 
 void TAppCore::DoExit(TEntityHolder*)
 {
+    if (UI)
+        UI->HideAll();
     LogWrite("=== Application has been hidden");
     Quit();
 }
@@ -243,9 +285,9 @@ void TAppCore::DoHelp(TEntityHolder*)
     std::string Language = Settings->ReadString("Application.Language");
     if (Language.empty())
         Language = "English";
-    std::string File = ProgramFolder() + "Help/" + Language + ".chm";
+    std::string File = ProgramFolder() + "Help/" + Language + ".html";
     if (!FileExists(File))
-        File = ProgramFolder() + "Help/English.chm";
+        File = ProgramFolder() + "Help/English.html";
     if (!FileExists(File))
         ShowAlert("Help file is not available");
     else
@@ -307,4 +349,95 @@ void TAppCore::UnwatchTerminationSignals()
             ::close(End);
         End = -1;
     }
+}
+
+void TAppCore::LoadSkin(const std::string& Name)
+{
+    const std::string Path = ProgramFolder() + "Skins/" + Name;
+    if (DirectoryExists(Path)) {
+        TDirStrPack Pack(Path);
+        UI->LoadSkin(&Pack);
+    } else if (auto File = TFileStream::Open(Path, TFileMode::Read)) {
+        TCachedStream Cached(File.get(), 16384, 2);
+        TZIPStrPack Pack(&Cached);
+        UI->LoadSkin(&Pack);
+    }
+}
+
+void TAppCore::LoadKeyboard(std::string_view ResourceName)
+{
+    auto Resource = OpenResource(ResourceName);
+    UI->Keyboard->LoadFromStream(Resource.get());
+}
+
+void TAppCore::LoadLanguage(std::string_view ResourceName)
+{
+    auto Resource = OpenResource(ResourceName);
+    if (!Resource)
+        return;
+    UI->Language->Clear();
+    UI->Language->LoadFromStream(Resource.get());
+}
+
+std::string TAppCore::Translate(std::string_view Key) const
+{
+    return UI ? UI->Language->Translate(Key) : "<" + std::string(Key) + ">";
+}
+
+std::vector<std::string> TAppCore::SkinNames(const std::string& SkinsFolder)
+{
+    std::vector<std::string> Names;
+    std::error_code Error;
+    for (const auto& Entry : std::filesystem::directory_iterator(SkinsFolder, Error)) {
+        const std::string Name = Entry.path().filename().string();
+        std::string Ext = Entry.path().extension().string();
+        if (Entry.is_directory(Error) || SameText(Ext, ".zip"))
+            Names.push_back(Name);
+    }
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+void TAppCore::FillSkinList()
+{
+    SkinList->clear();
+    auto AddEntry = [this](const std::string& Name) {
+        // The built-in skin is the empty entry; it sorts first.
+        auto* Item = new QListWidgetItem(QString::fromStdString(Name));  // owned by the list
+        Item->setData(Qt::UserRole, QString::fromStdString(Name));
+        SkinList->addItem(Item);
+        return Item;
+    };
+    QListWidgetItem* Selected = AddEntry("");
+    const std::string Current = Settings->ReadString("Application.Skin");
+    for (const std::string& Name : SkinNames(ProgramFolder() + "Skins/")) {
+        QListWidgetItem* Item = AddEntry(Name);
+        if (Name == Current)
+            Selected = Item;
+    }
+    SkinList->setCurrentItem(Selected);
+}
+
+void TAppCore::SkinChosen(const std::string& Name)
+{
+    if (Name != Settings->ReadString("Application.Skin")) {
+        LoadSkin(Name);
+        UI->ShowWindowById("Main");
+        Settings->WriteString("Application.Skin", Name);
+    }
+    SkinForm->raise();
+    SkinForm->activateWindow();
+}
+
+void TAppCore::DoReloadSkin(TEntityHolder*)
+{
+    LoadSkin(Settings->ReadString("Application.Skin"));
+    UI->ShowWindowById("Main");
+}
+
+void TAppCore::DoSelectSkin(TEntityHolder*)
+{
+    FillSkinList();
+    SkinForm->show();
+    SkinForm->raise();
 }

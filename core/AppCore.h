@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+class QListWidget;
 class QTimer;
 class QWidget;
 class QSocketNotifier;
+class TUIManager;
 
 // The toolkit application. Qt does not catch exceptions thrown from event
 // handlers; every event passes through notify, so that is where an escaping
@@ -65,11 +67,24 @@ public:
     // Where the user's settings are read from and saved to.
     virtual std::string UserSettingsPath() const;
 
+    // Resource loaders: each leaves the previous state in force on failure.
+    // A skin is a folder or a ZIP archive under "Skins/"; an empty name is
+    // the folder itself, which holds no description: the built-in skin stays.
+    void LoadSkin(const std::string& Name);
+    void LoadKeyboard(std::string_view ResourceName);
+    void LoadLanguage(std::string_view ResourceName);
+    std::string Translate(std::string_view Key) const;
+    // The skins under "Skins/": sub-folders and ".zip" files, sorted.
+    static std::vector<std::string> SkinNames(const std::string& SkinsFolder);
+
     std::unique_ptr<QWidget> MainForm;
     std::unique_ptr<QTimer> Timer;
     std::vector<std::string> Params;
     std::unique_ptr<TAdvancedINIFile> Settings;
     std::unique_ptr<TEntityManager> Entities;
+    std::unique_ptr<TUIManager> UI;
+    std::unique_ptr<QWidget> SkinForm;
+    QListWidget* SkinList = nullptr;  // owned by SkinForm
 
 protected:
     // Handlers of the core's entities.
@@ -77,6 +92,10 @@ protected:
     void DoTitleChanged(TEntityHolder* Sender);
     void DoHelp(TEntityHolder* Sender);
     void DoExecute(TEntityHolder* Sender);
+    void DoReloadSkin(TEntityHolder* Sender);
+    void DoSelectSkin(TEntityHolder* Sender);
+    void FillSkinList();
+    void SkinChosen(const std::string& Name);
     // Opens a document, program or address with the desktop's handler.
     virtual void OpenWithShell(const std::string& Target);
 

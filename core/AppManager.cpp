@@ -1,17 +1,33 @@
 #include "AppManager.h"
 
 #include "CommandLine.h"
+#include "Integrator.h"
+#include "Mixer.h"
 #include "MultiLog.h"
+#include "PList.h"
+#include "PListDialogs.h"
 #include "Paths.h"
+#include "SysHelper.h"
+#include "UIManager.h"
 
 #include <QLocale>
+#include <algorithm>
 
 TAppManager* App = nullptr;
 
 TAppManager::TAppManager(std::vector<std::string> Params) : TAppCore(std::move(Params))
 {
     StartTime = NowAsDateTime();
+    SysHelper = std::make_unique<TSysHelper>(CreateDBusScreenSaverInhibitor());
     LogBanner();
+}
+
+bool IsSwitch(std::string_view Param)
+{
+    for (const char* Word : {"ADD", "NEW", "MENU", "INFO"})
+        if (SameText(Param, std::string("/") + Word) || SameText(Param, std::string("--") + Word))
+            return true;
+    return false;
 }
 
 TAppManager::~TAppManager() = default;
@@ -24,14 +40,129 @@ void TAppManager::InitDefaults()
     Settings->WriteInteger("Subtitles.Charset", Russian ? 204 : 0);
 }
 
+void TAppManager::LoadResources()
+{
+    LoadSkin(Settings->ReadString("Application.Skin"));
+    LoadKeyboard("Keyboard");
+    LoadLanguage("LangEn");
+}
+
+std::string TAppManager::LastRunPlayListPath() const
+{
+    return TPlayList::LastRunPath();
+}
+
 void TAppManager::RegisterEntities()
 {
     TAppCore::RegisterEntities();
+    Integrator = std::make_unique<TWINtegrator>(*Settings);
+    Integrator->ResetLists();
+    PlayListDialogs = std::make_unique<TPlayListDialogsQt>(*SysHelper);
+    PlayList = std::make_unique<TPlayList>(*Entities, *Settings, *Integrator, *PlayListDialogs);
+    PlayList->LoadLastRun(LastRunPlayListPath());
+    Entities->SetEntity(TPlayList::EntityName, PlayList.get());
+    UI->SetTrayIcon(Settings->ReadBool("Application.MinimizeToTray"));
+    Mixer = std::make_unique<TMixer>();
+
+    Entities->SetEntity("Application.Build", std::make_unique<TStringEntity>(GetVersion()));
+    Entities->SetEntity("Application.PowerOff", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppManager::DoPowerOff)));
+    Entities->SetEntity("Audio.Volume", std::make_unique<TBaseEntity>(0, Settings->ReadInteger("Audio.Volume"), 100,
+                                                                      TEntityEvent(this, &TAppManager::DoVolume)));
+    Entities->Invoke("Audio.Volume");
+    Entities->SetEntity("Audio.VolumeUp", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppManager::DoVolumeStep)));
+    Entities->SetEntity("Audio.VolumeDown", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppManager::DoVolumeStep)));
+    Entities->SetEntity("Audio.Mute", std::make_unique<TBaseEntity>(0, Settings->ReadInteger("Audio.Mute"), 1,
+                                                                    TEntityEvent(this, &TAppManager::DoMute)));
+    Entities->SetEntity("Application.OnWheelForward", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppManager::DoWheel)));
+    Entities->SetEntity("Application.OnWheelBackward", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppManager::DoWheel)));
+    // Preferences a person changes in the Preferences window.
+    Entities->SetEntity("Config.Window.Tray", std::make_unique<TBaseEntity>(0, Settings->ReadBool("Application.MinimizeToTray"), 1,
+                                                                            TEntityEvent(this, &TAppManager::DoConfigToggle)));
+    Entities->SetEntity("Config.Window.MultiInstance", std::make_unique<TBaseEntity>(0, Settings->ReadBool("Application.MultiInstance"), 1,
+                                                                                     TEntityEvent(this, &TAppManager::DoConfigToggle)));
+    Entities->SetEntity("Config.Language", std::make_unique<TStringEntity>(Settings->ReadString("Application.Language"),
+                                                                           TEntityEvent(this, &TAppManager::DoConfigLanguage)));
 }
 
 void TAppManager::UnregisterEntities()
 {
+    Entities->DeleteEntity("Config.Language");
+    Entities->DeleteEntity("Config.Window.MultiInstance");
+    Entities->DeleteEntity("Config.Window.Tray");
+    Entities->DeleteEntity("Application.Build");
+    Entities->DeleteEntity("Application.PowerOff");
+    Settings->WriteInteger("Audio.Volume", static_cast<int32_t>(Entities->GetValue("Audio.Volume")));
+    Entities->DeleteEntity("Audio.Volume");
+    Entities->DeleteEntity("Audio.VolumeUp");
+    Entities->DeleteEntity("Audio.VolumeDown");
+    Settings->WriteInteger("Audio.Mute", static_cast<int32_t>(Entities->GetValue("Audio.Mute")));
+    Entities->DeleteEntity("Audio.Mute");
+    Entities->DeleteEntity("Application.OnWheelForward");
+    Entities->DeleteEntity("Application.OnWheelBackward");
+    if (PlayList) {
+        Entities->SetEntity(TPlayList::EntityName, static_cast<TEntity*>(nullptr));
+        PlayList->SaveLastRun(LastRunPlayListPath());
+        PlayList.reset();
+    }
+    PlayListDialogs.reset();
+    Integrator.reset();
+    if (Mixer)
+        Mixer->RestoreVolumes();
+    Mixer.reset();
     TAppCore::UnregisterEntities();
+}
+
+void TAppManager::DoPowerOff(TEntityHolder*)
+{
+    SysHelper->PowerOff();
+    Entities->Execute("Application.Exit");
+}
+
+void TAppManager::DoVolume(TEntityHolder*)
+{
+    const int64_t Volume = Entities->GetValue("Audio.Volume");
+    Entities->SetValue("Audio.Volume", Volume);
+    if (Settings->ReadBool("Sound.VolumeMaster"))
+        Mixer->SetMasterVolume(static_cast<int>(Volume));
+    if (Settings->ReadBool("Sound.VolumeWave"))
+        Mixer->SetWaveVolume(static_cast<int>(Volume));
+}
+
+void TAppManager::DoVolumeStep(TEntityHolder* Sender)
+{
+    const int64_t Step = Sender->Name == "Audio.VolumeUp" ? 5 : -5;
+    Entities->SetValue("Audio.Volume", std::clamp<int64_t>(Entities->GetValue("Audio.Volume") + Step, 0, 100));
+    Entities->Invoke("Audio.Volume");
+}
+
+void TAppManager::DoMute(TEntityHolder*)
+{
+    Entities->SetValue("Audio.Mute", 1 - Entities->GetValue("Audio.Mute"));
+}
+
+void TAppManager::DoWheel(TEntityHolder* Sender)
+{
+    Entities->Execute(Sender->Name == "Application.OnWheelForward" ? "Audio.VolumeUp" : "Audio.VolumeDown");
+}
+
+void TAppManager::DoConfigToggle(TEntityHolder* Sender)
+{
+    const int64_t Value = 1 - Entities->GetValue(Sender->Name);
+    const bool Tray = Sender->Name == "Config.Window.Tray";
+    Settings->WriteString(Tray ? "Application.MinimizeToTray" : "Application.MultiInstance", Value ? "1" : "0");
+    if (Tray)
+        UI->SetTrayIcon(Value != 0);
+    Entities->SetValue(Sender->Name, Value);
+}
+
+void TAppManager::DoConfigLanguage(TEntityHolder* Sender)
+{
+    const std::string Language = Entities->GetText(Sender->Name);
+    if (Language.empty())
+        return;
+    Settings->WriteString("Application.Language", Language);
+    SetLanguage();
+    Entities->Notify(Sender->Name);
 }
 
 bool TAppManager::DoCreateMessenger()
@@ -61,9 +192,41 @@ void TAppManager::ReleaseMessenger()
     CoreWindow.reset();
 }
 
-void TAppManager::SetLanguage() {}
+void TAppManager::SetLanguage()
+{
+    const std::string Name = Settings->ReadString("Application.Language");
+    LogWrite("+TAppCore.SetLanguage(" + Name + ")");
+    LoadLanguage("LangEn");
+    std::string Upper = Name;
+    for (char& C : Upper)
+        C = static_cast<char>(C >= 'a' && C <= 'z' ? C - 32 : C);
+    if (Upper == "RUSSIAN" || Name.empty()) {
+        auto Russian = OpenResource("LangRu");
+        UI->Language->LoadFromStream(Russian.get());
+    } else if (Upper != "ENGLISH" && Name.find('/') == std::string::npos) {
+        // A missing or unreadable file leaves English in force.
+        if (auto File = TFileStream::Open(ProgramFolder() + "Langs/" + Name + ".txt", TFileMode::Read))
+            UI->Language->LoadFromStream(File.get());
+    }
+    LogWrite("-TAppCore.SetLanguage");
+}
 
-void TAppManager::ProcessCommandLine() {}
+void TAppManager::ProcessCommandLine()
+{
+    const bool Replace = !HasParam("/ADD");
+    std::vector<std::string> Files;
+    for (const std::string& Param : Params)
+        if (!IsSwitch(Param) && !Param.empty())
+            Files.push_back(Param);
+    if (Files.empty() || !PlayList)
+        return;
+    if (Replace)
+        PlayList->Clear();
+    for (const std::string& File : Files)
+        PlayList->AddByType(File);
+    if (Replace)
+        Entities->PushToQueue("PlayList.Load(Next)");
+}
 
 void TAppManager::Run()
 {
@@ -74,6 +237,7 @@ void TAppManager::Run()
         LoadResources();
         SetLanguage();
         RegisterEntities();
+        UI->ShowWindowById(HasParam("/MENU") ? "Menu" : HasParam("/INFO") ? "Info" : "Main");
         LogWrite("=== Application has been shown");
         ProcessCommandLine();
         // Only the instance that holds the lock takes hand-overs; one

@@ -5,12 +5,19 @@
 #include "AppCore.h"
 #include "CoreWindow.h"
 
+class TMixer;
+class TPlayList;
+class TPlayListDialogs;
+class TSysHelper;
+class TWINtegrator;
+
 class TAppManager : public TAppCore {
 public:
     explicit TAppManager(std::vector<std::string> Params);
     ~TAppManager() override;
 
     void InitDefaults() override;
+    void LoadResources() override;
     void RegisterEntities() override;
     void UnregisterEntities() override;
     void Run() override;
@@ -20,8 +27,12 @@ public:
     // its command line to the running one.
     virtual bool DoCreateMessenger();
     virtual void ReleaseMessenger();
+    // English first, then the chosen language over it.
     virtual void SetLanguage();
+    // Files on the command line (or handed over) enter the playlist.
     virtual void ProcessCommandLine();
+    // The playlist kept between runs.
+    virtual std::string LastRunPlayListPath() const;
 
     // Days since 1899-12-30 at start-up; hand-overs compare it.
     double StartTime = 0;
@@ -32,7 +43,26 @@ public:
     // Held while this instance is the one that runs.
     std::unique_ptr<TInstanceLock> Mutex;
     std::unique_ptr<TCoreWindow> CoreWindow;
+    std::unique_ptr<TSysHelper> SysHelper;
+    std::unique_ptr<TWINtegrator> Integrator;
+    std::unique_ptr<TPlayListDialogs> PlayListDialogs;
+    std::unique_ptr<TPlayList> PlayList;
+    std::unique_ptr<TMixer> Mixer;
+
+protected:
+    void DoPowerOff(TEntityHolder* Sender);
+    void DoVolume(TEntityHolder* Sender);
+    void DoVolumeStep(TEntityHolder* Sender);
+    void DoMute(TEntityHolder* Sender);
+    void DoWheel(TEntityHolder* Sender);
+    void DoConfigToggle(TEntityHolder* Sender);
+    void DoConfigLanguage(TEntityHolder* Sender);
 };
 
 // The application object of this process, set by the program entry.
 extern TAppManager* App;
+
+// A command-line switch: "/ADD", "/NEW", "/MENU", "/INFO" in any letter
+// case, or their GNU forms "--add", ... Anything else is a file, so
+// absolute paths that begin with "/" stay files.
+bool IsSwitch(std::string_view Param);

@@ -31,6 +31,14 @@ public:
         CoreWindowClass = "ZRVCoreTest" + std::to_string(::getpid());
     }
     std::string UserSettingsPath() const override { return FSettingsPath; }
+    std::string LastRunPlayListPath() const override { return ChangeFileExt(FSettingsPath, ".m3u"); }
+    // Tests never touch the machine's mixer.
+    void LoadSettings() override
+    {
+        TAppManager::LoadSettings();
+        Settings->WriteString("Sound.VolumeMaster", "0");
+        Settings->WriteString("Sound.VolumeWave", "0");
+    }
     void ShowAlert(const std::string& Text) override { Alerts.push_back(Text); }
     void RegisterEntities() override
     {
@@ -75,7 +83,8 @@ TEST_F(AppCore, ExitFromTheQueueEndsTheLoopAndSavesSettings)
     {
         TTestApp App(SettingsFile);
         App.OnRegistered = [](TTestApp& A) {
-            A.Settings->WriteString("Audio.Volume", "77");
+            A.Entities->SetValue("Audio.Volume", 77);  // saved at exit
+            A.Entities->Execute("Audio.Mute");
             A.Entities->PushToQueue("Application.Exit");
         };
         App.Run();
@@ -83,7 +92,7 @@ TEST_F(AppCore, ExitFromTheQueueEndsTheLoopAndSavesSettings)
     }
     const std::string Saved = ReadText(SettingsFile);
     EXPECT_NE(Saved.find("[Application]\r\nFirstRun=No\r\n"), std::string::npos);
-    EXPECT_NE(Saved.find("Volume=77\r\n"), std::string::npos);
+    EXPECT_NE(Saved.find("[Audio]\r\nMute=1\r\nVolume=77\r\n"), std::string::npos);
 
     // The second run reads them back and is no first run.
     TTestApp Second(SettingsFile);
@@ -159,13 +168,13 @@ TEST_F(AppCore, TerminationSignalShutsDownNormally)
         {
             TTestApp App(SettingsFile);
             App.OnRegistered = [Signal](TTestApp& A) {
-                A.Settings->WriteString("Audio.Mute", std::to_string(Signal));
+                A.Settings->WriteString("Test.Signal", std::to_string(Signal));
                 QTimer::singleShot(50, [Signal] { ::raise(Signal); });
             };
             App.Run();
             EXPECT_EQ(App.Entities, nullptr);  // the UI and the registry were torn down
         }
-        EXPECT_NE(ReadText(SettingsFile).find("Mute=" + std::to_string(Signal) + "\r\n"), std::string::npos);
+        EXPECT_NE(ReadText(SettingsFile).find("[Test]\r\nSignal=" + std::to_string(Signal) + "\r\n"), std::string::npos);
     }
     EXPECT_NE(ReadText(LogFile).find("=== Application has been hidden"), std::string::npos);
 }
