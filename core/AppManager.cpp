@@ -6,6 +6,7 @@
 #include "MultiLog.h"
 #include "PList.h"
 #include "PListDialogs.h"
+#include "PListView.h"
 #include "Paths.h"
 #include "SysHelper.h"
 #include "UIManager.h"
@@ -62,6 +63,7 @@ void TAppManager::RegisterEntities()
     PlayList->LoadLastRun(LastRunPlayListPath());
     Entities->SetEntity(TPlayList::EntityName, PlayList.get());
     UI->SetTrayIcon(Settings->ReadBool("Application.MinimizeToTray"));
+    UI->RegisterClass("PlayList", [](QWidget* Parent) -> TVodaControl* { return new TSkinPlayList(Parent); });
     Mixer = std::make_unique<TMixer>();
 
     Entities->SetEntity("Application.Build", std::make_unique<TStringEntity>(GetVersion()));

@@ -1,0 +1,362 @@
+#include "PListView.h"
+
+#include "Entities.h"
+#include "PList.h"
+#include "SkinRes.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Pure blue behind the selected row, white text for the entry being
+// played, cyan for every other one.
+const QColor SelectedBrush(0, 0, 255);
+const QColor CurrentText(255, 255, 255);
+const QColor NormalText(0, 255, 255);
+
+// The local files of a drop in drop order; other addresses are not files.
+std::vector<std::string> DroppedFiles(const QMimeData* Data)
+{
+    std::vector<std::string> Paths;
+    if (!Data || !Data->hasUrls())
+        return Paths;
+    for (const QUrl& Url : Data->urls())
+        if (Url.isLocalFile())
+            if (const QString Path = Url.toLocalFile(); !Path.isEmpty())
+                Paths.push_back(QFile::encodeName(Path).toStdString());
+    return Paths;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- grid
+
+TPlayListGrid::TPlayListGrid(QWidget* Parent) : QAbstractScrollArea(Parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The bar scrolls whole rows and the rows follow the thumb while it is dragged.
+    verticalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // Every pixel of the viewport is painted by the grid itself.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    UpdateScrollRange();
+}
+
+int TPlayListGrid::NumberWidth(int Count)
+{
+    int Width = 1;
+    for (int Rest = Count; Rest >= 10; Rest /= 10)
+        ++Width;
+    return Width;
+}
+
+std::string TPlayListGrid::RowText(int Row, int Count, std::string_view Title)
+{
+    char Number[32];
+    std::snprintf(Number, sizeof(Number), " %.*d. ", NumberWidth(Count), Row + 1);
+    std::string Text(Number);
+    Text.append(Title);
+    return Text;
+}
+
+std::string TPlayListGrid::CellText(int Row) const
+{
+    // The list may have changed since the last notification: only rows it
+    // holds have a text.
+    if (!PlayList || Row < 0 || Row >= PlayList->Count())
+        return {};
+    return RowText(Row, PlayList->Count(), PlayList->Entries[static_cast<size_t>(Row)].Title);
+}
+
+QColor TPlayListGrid::GridColor() const
+{
+    if (auto* Owner = dynamic_cast<const TVodaControl*>(parentWidget()))
+        return Owner->Color();
+    return palette().color(QPalette::Window);
+}
+
+void TPlayListGrid::SetRowCount(int Value)
+{
+    FRowCount = std::max(Value, 0);
+    // The focus row stays on a row the grid has, without asking: the list
+    // already knows what changed.
+    FRow = std::clamp(FRow, 0, std::max(FRowCount - 1, 0));
+    UpdateScrollRange();
+    viewport()->update();
+}
+
+int TPlayListGrid::TopRow() const { return verticalScrollBar()->value(); }
+
+void TPlayListGrid::SetTopRow(int Value) { verticalScrollBar()->setValue(Value); }
+
+int TPlayListGrid::VisibleRowCount() const { return std::max(viewport()->height() / DefaultRowHeight, 1); }
+
+QRect TPlayListGrid::CellRect(int Row) const
+{
+    return QRect(0, (Row - TopRow()) * DefaultRowHeight, DefaultColWidth, DefaultRowHeight);
+}
+
+int TPlayListGrid::RowAt(QPoint Pos) const
+{
+    if (Pos.x() < 0 || Pos.x() >= DefaultColWidth || Pos.y() < 0)
+        return -1;
+    const int Row = TopRow() + Pos.y() / DefaultRowHeight;
+    return Row < FRowCount ? Row : -1;
+}
+
+void TPlayListGrid::UpdateScrollRange()
+{
+    const int Visible = VisibleRowCount();
+    QScrollBar* Bar = verticalScrollBar();
+    Bar->setPageStep(Visible);
+    // The last row can be scrolled up to the bottom edge, no further.
+    Bar->setRange(0, std::max(FRowCount - Visible, 0));
+}
+
+void TPlayListGrid::DrawCell(QPainter& Canvas, int Row, const QRect& Rect)
+{
+    if (!PlayList)
+        return;
+    // One pixel up and left: the row covers the line the row above left.
+    const QRect Cell = Rect.adjusted(-1, -1, 0, 0);
+    Canvas.fillRect(Cell, Row == PlayList->Selected ? SelectedBrush : GridColor());
+    const std::string Text = CellText(Row);
+    if (Text.empty())
+        return;
+    Canvas.setPen(Row == PlayList->Current ? CurrentText : NormalText);
+    // Clipped at the cell: there is no horizontal scrolling.
+    Canvas.drawText(QRect(Cell.left(), Cell.top() + 1, Cell.width(), Cell.height() - 1),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, SkinText(Text));
+}
+
+void TPlayListGrid::paintEvent(QPaintEvent* Event)
+{
+    QPainter Canvas(viewport());
+    const QRect Clip = Event->rect();
+    Canvas.fillRect(Clip, GridColor());
+    if (!PlayList || FRowCount == 0)
+        return;
+    Canvas.setFont(font());
+    // Only the rows that reach into the area to paint, top to bottom so
+    // that each row covers the line the one above leaves.
+    const int Top = TopRow();
+    const int First = Top + std::max(Clip.top() / DefaultRowHeight - 1, 0);
+    const int Last = std::min(FRowCount - 1, Top + (Clip.bottom() + 1) / DefaultRowHeight);
+    for (int Row = First; Row <= Last; ++Row)
+        DrawCell(Canvas, Row, CellRect(Row));
+}
+
+void TPlayListGrid::resizeEvent(QResizeEvent* Event)
+{
+    QAbstractScrollArea::resizeEvent(Event);
+    UpdateScrollRange();
+}
+
+void TPlayListGrid::scrollContentsBy(int, int DY)
+{
+    // The rows in sight move; only the rows scrolled in are painted anew.
+    viewport()->scroll(0, DY * DefaultRowHeight);
+}
+
+bool TPlayListGrid::SelectCell(int Row)
+{
+    if (PlayList) {
+        PlayList->Selected = Row;
+        PlayList->Changed();
+    }
+    return true;
+}
+
+void TPlayListGrid::DblClick()
+{
+    if (EntityManager)
+        EntityManager->Execute("PlayList.Load(Selected)");
+}
+
+void TPlayListGrid::FocusRow(int Row)
+{
+    if (FRowCount == 0)
+        return;
+    Row = std::clamp(Row, 0, FRowCount - 1);
+    if (!SelectCell(Row))
+        return;
+    // The selection may have changed the rows (the list notifies).
+    if (FRowCount == 0)
+        return;
+    FRow = std::clamp(Row, 0, FRowCount - 1);
+    const int Visible = VisibleRowCount();
+    if (FRow < TopRow())
+        SetTopRow(FRow);
+    else if (FRow >= TopRow() + Visible)
+        SetTopRow(FRow - Visible + 1);
+    viewport()->update();
+}
+
+void TPlayListGrid::mousePressEvent(QMouseEvent* Event)
+{
+    // The grid keeps its clicks: they never drag the skin window.
+    Event->accept();
+    if (Event->button() != Qt::LeftButton)
+        return;
+    if (const int Row = RowAt(Event->position().toPoint()); Row >= 0)
+        FocusRow(Row);
+}
+
+void TPlayListGrid::mouseMoveEvent(QMouseEvent* Event)
+{
+    Event->accept();
+    if (!(Event->buttons() & Qt::LeftButton))
+        return;
+    // Dragging with the button down moves the focus row along, one row a
+    // move beyond the top or bottom edge.
+    const QPoint Pos = Event->position().toPoint();
+    int Row;
+    if (Pos.y() < 0)
+        Row = FRow - 1;
+    else if (Pos.y() >= viewport()->height())
+        Row = FRow + 1;
+    else
+        Row = RowAt(QPoint(0, Pos.y()));
+    if (Row >= 0 && Row < FRowCount && Row != FRow)
+        FocusRow(Row);
+}
+
+void TPlayListGrid::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+    Event->accept();
+    if (Event->button() != Qt::LeftButton)
+        return;
+    // The second press of a double click arrives as this event alone: it
+    // selects the row under the mouse as a press would, then loads.
+    if (const int Row = RowAt(Event->position().toPoint()); Row >= 0)
+        FocusRow(Row);
+    DblClick();
+}
+
+void TPlayListGrid::keyPressEvent(QKeyEvent* Event)
+{
+    const int Page = VisibleRowCount();
+    switch (Event->key()) {
+    case Qt::Key_Up:
+        FocusRow(FRow - 1);
+        break;
+    case Qt::Key_Down:
+        FocusRow(FRow + 1);
+        break;
+    case Qt::Key_PageUp:
+        FocusRow(FRow - Page);
+        break;
+    case Qt::Key_PageDown:
+        FocusRow(FRow + Page);
+        break;
+    case Qt::Key_Home:
+        FocusRow(0);
+        break;
+    case Qt::Key_End:
+        FocusRow(FRowCount - 1);
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(Event);
+        return;
+    }
+    Event->accept();
+}
+
+// ---------------------------------------------------------------- control
+
+TSkinPlayList::TSkinPlayList(QWidget* Parent)
+    : TVodaControl(Parent), FGrid(std::make_unique<TPlayListGrid>(this))
+{
+    FGrid->setGeometry(rect());
+    // Shown once the linked list has entries; until then the skin's own
+    // background shows.
+    FGrid->hide();
+}
+
+TSkinPlayList::~TSkinPlayList() = default;
+
+void TSkinPlayList::Resized()
+{
+    TVodaControl::Resized();
+    FGrid->setGeometry(rect());
+}
+
+void TSkinPlayList::SkinLoaded()
+{
+    TVodaControl::SkinLoaded();
+    setAcceptDrops(true);
+}
+
+void TSkinPlayList::EntityChanged(TEntityHolder* Sender)
+{
+    TVodaControl::EntityChanged(Sender);
+    FGrid->EntityManager = Resources ? Resources->Entities : nullptr;
+    auto* List = Holder ? dynamic_cast<TPlayList*>(Holder->Entity) : nullptr;
+    if (List && List->Count() > 0) {
+        FGrid->SetRowCount(List->Count());
+        FGrid->PlayList = List;
+        FGrid->show();
+        FGrid->viewport()->update();
+    } else {
+        // Without a list under the link the grid must not keep the old one:
+        // the registry no longer holds it and it may be freed.
+        FGrid->PlayList = nullptr;
+        FGrid->hide();
+    }
+}
+
+TPlayList* TSkinPlayList::TargetPlayList() const
+{
+    if (auto* List = Holder ? dynamic_cast<TPlayList*>(Holder->Entity) : nullptr)
+        return List;
+    if (Resources && Resources->Entities)
+        return dynamic_cast<TPlayList*>(Resources->Entities->GetHolder(TPlayList::EntityName)->Entity);
+    return nullptr;
+}
+
+void TSkinPlayList::dragEnterEvent(QDragEnterEvent* Event)
+{
+    if (!DroppedFiles(Event->mimeData()).empty() && TargetPlayList())
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TSkinPlayList::dragMoveEvent(QDragMoveEvent* Event)
+{
+    if (!DroppedFiles(Event->mimeData()).empty() && TargetPlayList())
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TSkinPlayList::dropEvent(QDropEvent* Event)
+{
+    const std::vector<std::string> Paths = DroppedFiles(Event->mimeData());
+    TPlayList* List = TargetPlayList();
+    if (Paths.empty() || !List) {
+        Event->ignore();
+        return;
+    }
+    // Appended by type at the end; nothing is cleared and nothing starts.
+    List->AddFiles(Paths);
+    Event->acceptProposedAction();
+}
