@@ -6,6 +6,7 @@
 #include "MultiLog.h"
 #include "PList.h"
 #include "PListDialogs.h"
+#include "PListReportUI.h"
 #include "PListView.h"
 #include "Paths.h"
 #include "SysHelper.h"
@@ -61,9 +62,12 @@ void TAppManager::RegisterEntities()
     PlayListDialogs = std::make_unique<TPlayListDialogsQt>(*SysHelper);
     PlayList = std::make_unique<TPlayList>(*Entities, *Settings, *Integrator, *PlayListDialogs);
     PlayList->LoadLastRun(LastRunPlayListPath());
+    Reporter = std::make_unique<TPlayListReporter>(*Settings, [this](std::string_view Key) { return Translate(Key); });
+    PlayList->Reporter = [this](TPlayList& List) { Reporter->Run(List); };
     Entities->SetEntity(TPlayList::EntityName, PlayList.get());
     UI->SetTrayIcon(Settings->ReadBool("Application.MinimizeToTray"));
     UI->RegisterClass("PlayList", [](QWidget* Parent) -> TVodaControl* { return new TSkinPlayList(Parent); });
+    UI->RegisterClass("ShiftButton", ShiftButtonClass());
     Mixer = std::make_unique<TMixer>();
 
     Entities->SetEntity("Application.Build", std::make_unique<TStringEntity>(GetVersion()));
@@ -106,6 +110,7 @@ void TAppManager::UnregisterEntities()
         PlayList->SaveLastRun(LastRunPlayListPath());
         PlayList.reset();
     }
+    Reporter.reset();
     PlayListDialogs.reset();
     Integrator.reset();
     if (Mixer)

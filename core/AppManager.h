@@ -8,6 +8,7 @@
 class TMixer;
 class TPlayList;
 class TPlayListDialogs;
+class TPlayListReporter;
 class TSysHelper;
 class TWINtegrator;
 
@@ -47,6 +48,7 @@ public:
     std::unique_ptr<TWINtegrator> Integrator;
     std::unique_ptr<TPlayListDialogs> PlayListDialogs;
     std::unique_ptr<TPlayList> PlayList;
+    std::unique_ptr<TPlayListReporter> Reporter;
     std::unique_ptr<TMixer> Mixer;
 
 protected:

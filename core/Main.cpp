@@ -1,5 +1,6 @@
 // Program entry: the trace log starts first and stops last.
 #include "AppManager.h"
+#include "InfoCommand.h"
 #include "MultiLog.h"
 
 #include <memory>
@@ -7,6 +8,10 @@
 int main(int Argc, char** Argv)
 {
     LogStart(DefaultLogPath());
+    if (const int Code = RunInfoCommand(Argc, Argv); Code >= 0) {
+        LogShutdown();
+        return Code;
+    }
     {
         TGuardedApplication Toolkit(Argc, Argv);
         // Arguments come from the process itself, not from a re-split text,

@@ -59,3 +59,5 @@ private:
 // Registers the skin classes the skin engine itself provides (WINDOW,
 // PANEL, BUTTON, RESIZER, SLIDER, TEXT, LINK, ANIMATION, DIAGRAM).
 void RegisterSkinClasses(TSkin& Skin);
+// The shift button, which the application registers as "ShiftButton".
+TSkin::TControlClass ShiftButtonClass();

@@ -4,7 +4,14 @@
 #include "Skin.h"
 
 #include "SkinWnd.h"
+#include "VodaAnimation.h"
+#include "VodaButton.h"
 #include "VodaCtl.h"
+#include "VodaDiagram.h"
+#include "VodaLink.h"
+#include "VodaResizer.h"
+#include "VodaSlider.h"
+#include "VodaText.h"
 
 namespace {
 
@@ -21,4 +28,16 @@ void RegisterSkinClasses(TSkin& Skin)
 {
     Skin.RegisterClass("WINDOW", ClassOf<TSkinWindow>());
     Skin.RegisterClass("PANEL", ClassOf<TVodaControl>());
+    Skin.RegisterClass("BUTTON", ClassOf<TVodaButton>());
+    Skin.RegisterClass("RESIZER", ClassOf<TVodaResizer>());
+    Skin.RegisterClass("SLIDER", ClassOf<TVodaSlider>());
+    Skin.RegisterClass("TEXT", ClassOf<TVodaText>());
+    Skin.RegisterClass("LINK", ClassOf<TVodaLink>());
+    Skin.RegisterClass("ANIMATION", ClassOf<TVodaAnimation>());
+    Skin.RegisterClass("DIAGRAM", ClassOf<TVodaDiagram>());
+}
+
+TSkin::TControlClass ShiftButtonClass()
+{
+    return ClassOf<TVodaShiftButton>();
 }

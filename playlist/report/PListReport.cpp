@@ -1,0 +1,291 @@
+#include "PListReport.h"
+
+#include "CachedFile.h"
+#include "MultiLog.h"
+#include "PList.h"
+#include "Paths.h"
+#include "Streams.h"
+#include "TextStream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view EntryStartMarker = "%EntryStart%";
+constexpr std::string_view EntryEndMarker = "%EntryEnd%";
+
+// Upper bound on what is read of a template file to find its mask line: a
+// mask is a few characters, and a stray large file must not be read whole
+// just to build the dialog.
+constexpr size_t MaskReadLimit = 4096;
+
+char LowerASCII(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
+
+size_t FindNoCase(std::string_view Text, std::string_view Name, size_t From = 0)
+{
+    if (Name.empty() || Text.size() < Name.size())
+        return std::string_view::npos;
+    for (size_t I = From; I + Name.size() <= Text.size(); ++I) {
+        size_t K = 0;
+        while (K < Name.size() && LowerASCII(Text[I + K]) == LowerASCII(Name[K]))
+            ++K;
+        if (K == Name.size())
+            return I;
+    }
+    return std::string_view::npos;
+}
+
+bool HasTxtExtension(const std::string& Name)
+{
+    if (Name.size() <= 4)
+        return false;
+    std::string Ext = Name.substr(Name.size() - 4);
+    for (char& C : Ext)
+        C = LowerASCII(C);
+    return Ext == ".txt";
+}
+
+std::string ErrorText(int Code) { return std::strerror(Code); }
+
+// A file written under a temporary name beside its final path and renamed
+// over it only when complete, so a failed or cancelled report never
+// destroys the previous one.
+class TReplacingFile {
+public:
+    explicit TReplacingFile(std::string Path) : FPath(std::move(Path)), FTemp(FPath + ".XXXXXX")
+    {
+        FHandle = ::mkstemp(FTemp.data());
+        if (FHandle < 0)
+            throw EInOutError("Cannot create the file " + FPath + ": " + ErrorText(errno));
+        // A report written again keeps the access rights the user gave it.
+        struct stat Old {};
+        ::fchmod(FHandle, ::stat(FPath.c_str(), &Old) == 0 ? (Old.st_mode & 07777) : 0644);
+    }
+    ~TReplacingFile()
+    {
+        if (FHandle >= 0)
+            ::close(FHandle);
+        if (!FCommitted)
+            ::unlink(FTemp.c_str());
+    }
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+    void Write(std::string_view Bytes)
+    {
+        size_t Done = 0;
+        while (Done < Bytes.size()) {
+            const ssize_t N = ::write(FHandle, Bytes.data() + Done, Bytes.size() - Done);
+            if (N < 0 && errno == EINTR)
+                continue;
+            if (N <= 0)
+                throw EInOutError("Cannot write the file " + FPath + ": " + ErrorText(N < 0 ? errno : ENOSPC));
+            Done += static_cast<size_t>(N);
+        }
+    }
+
+    void Commit()
+    {
+        if (::fsync(FHandle) != 0)
+            throw EInOutError("Cannot write the file " + FPath + ": " + ErrorText(errno));
+        const int Handle = FHandle;
+        FHandle = -1;
+        if (::close(Handle) != 0)
+            throw EInOutError("Cannot write the file " + FPath + ": " + ErrorText(errno));
+        if (std::rename(FTemp.c_str(), FPath.c_str()) != 0)
+            throw EInOutError("Cannot write the file " + FPath + ": " + ErrorText(errno));
+        FCommitted = true;
+    }
+
+private:
+    std::string FPath;
+    std::string FTemp;
+    int FHandle = -1;
+    bool FCommitted = false;
+};
+
+}  // namespace
+
+TReportTemplate SplitReportTemplate(std::string_view Text)
+{
+    TReportTemplate Result;
+    const size_t Start = FindNoCase(Text, EntryStartMarker);
+    const size_t End = Start == std::string_view::npos
+        ? std::string_view::npos
+        : FindNoCase(Text, EntryEndMarker, Start + EntryStartMarker.size());
+    if (End == std::string_view::npos) {
+        // Without both markers there is no entry part to repeat: the text is
+        // written once, as it stands.
+        Result.Header = std::string(Text);
+        return Result;
+    }
+    Result.Header = std::string(Text.substr(0, Start));
+    Result.Entry = std::string(Text.substr(Start + EntryStartMarker.size(), End - Start - EntryStartMarker.size()));
+    Result.Footer = std::string(Text.substr(End + EntryEndMarker.size()));
+    Result.HasEntries = true;
+    return Result;
+}
+
+std::string_view BriefHTMLTemplate()
+{
+    static constexpr std::string_view Text =
+        "<HTML>\r\n"
+        "<HEAD>\r\n"
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+        "<TITLE>QV report</TITLE>\r\n"
+        "<STYLE type=\"text/css\">\r\n"
+        "BODY { background-color: white; color: black; font-family: Tahoma, sans-serif; }\r\n"
+        "TD { font-family: Tahoma, sans-serif; font-size: 8pt; }\r\n"
+        "TH { font-family: Tahoma, sans-serif; font-size: 9pt; }\r\n"
+        "</STYLE>\r\n"
+        "</HEAD>\r\n"
+        "<BODY>\r\n"
+        "<TABLE cellspacing=\"1\" cellpadding=\"3\" bgcolor=\"gray\" align=\"center\" width=\"95%\">\r\n"
+        "<TR bgcolor=\"#CCCCCC\"><TH>No</TH><TH>File Name</TH><TH>Duration</TH><TH>Artist/Title</TH>"
+        "<TH>Video</TH><TH>Audio</TH><TH>File Size</TH></TR>\r\n"
+        "%EntryStart%"
+        "<TR bgcolor=\"%CellColor%\"><TD bgcolor=\"#CCCCCC\">%No%</TD><TD>%FileName%</TD><TD>%DurationText%</TD>"
+        "<TD>%Artist%<BR>%Title%</TD><TD>%VideoCodec%, %VideoWidth%x%VideoHeight%, %VideoFPS%</TD>"
+        "<TD>%AudioCodec%, %AudioFormat%, %AudioBitRate%</TD><TD>%SizeMb%</TD></TR>\r\n"
+        "%EntryEnd%"
+        "</TABLE></BODY></HTML>";
+    return Text;
+}
+
+std::string NumberReportEntry(std::string_view Entry, int64_t Number)
+{
+    const std::string Numbered = ReplaceTextNoCase(Entry, "%No%", std::to_string(Number));
+    return ReplaceTextNoCase(Numbered, "%CellColor%", Number % 2 != 0 ? "#EEFFFF" : "#FFFFEE");
+}
+
+std::string ReportTemplateFolder() { return ProgramFolder() + "Report/"; }
+
+std::vector<TReportTemplateFile> ListReportTemplates(const std::string& Folder)
+{
+    std::vector<TReportTemplateFile> Files;
+    std::error_code Error;
+    fs::directory_iterator It(Folder, Error);
+    for (; !Error && It != fs::directory_iterator(); It.increment(Error)) {
+        std::error_code StatError;
+        if (!It->is_regular_file(StatError))
+            continue;
+        const std::string Name = It->path().filename().string();
+        if (!HasTxtExtension(Name))
+            continue;
+        auto Stream = TFileStream::Open(It->path().string(), TFileMode::Read);
+        if (!Stream)
+            continue;
+        std::string Head(MaskReadLimit, '\0');
+        Head.resize(static_cast<size_t>(std::max<int64_t>(0, Stream->Read(Head.data(), static_cast<int64_t>(Head.size())))));
+        TReportTemplateFile File;
+        File.Path = It->path().string();
+        File.Name = Name.substr(0, Name.size() - 4);
+        File.Mask = TrimText(std::string_view(Head).substr(0, Head.find('\n')));
+        Files.push_back(std::move(File));
+    }
+    std::sort(Files.begin(), Files.end(),
+              [](const TReportTemplateFile& A, const TReportTemplateFile& B) { return A.Name < B.Name; });
+    return Files;
+}
+
+std::string DropMaskLine(std::string_view FileText)
+{
+    const size_t LineEnd = FileText.find('\n');
+    return LineEnd == std::string_view::npos ? std::string() : std::string(FileText.substr(LineEnd + 1));
+}
+
+bool LoadReportTemplate(const std::string& Path, std::string& Text)
+{
+    std::vector<uint8_t> Bytes;
+    if (!ReadWholeFile(Path, Bytes))
+        return false;
+    Text = DropMaskLine(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
+    return true;
+}
+
+std::vector<TReportFilter> ReportFilters(const std::vector<TReportTemplateFile>& Files)
+{
+    std::vector<TReportFilter> Filters;
+    Filters.push_back({"Brief HTML (*.htm;*.html)", "*.htm;*.html"});
+    for (const TReportTemplateFile& File : Files)
+        Filters.push_back({File.Name + " (" + File.Mask + ")", File.Mask});
+    return Filters;
+}
+
+bool ChooseReportTemplate(int FilterIndex, const std::vector<TReportTemplateFile>& Files, std::string& Text)
+{
+    if (FilterIndex == 1) {
+        Text = std::string(BriefHTMLTemplate());
+        return true;
+    }
+    if (FilterIndex < 2 || static_cast<size_t>(FilterIndex - 1) > Files.size())
+        return false;
+    return LoadReportTemplate(Files[static_cast<size_t>(FilterIndex - 2)].Path, Text);
+}
+
+std::string TPlayListReport::EntryText(const std::string& FileName, int64_t Number) const
+{
+    const std::string Numbered = NumberReportEntry(FTemplate.Entry, Number);
+    TCachedFile File(FileName);
+    TMediaInfo Info(File);
+    Info.SetMediaDetector(FDetector);
+    if (FTranslate)
+        Info.SetTranslator(FTranslate);
+    Info.RetreiveInfo();
+    return Info.ReplaceTAGs(Numbered);
+}
+
+bool TPlayListReport::Write(const std::vector<std::string>& FileNames, const TReportOutput& Output,
+                            const TReportProgress& Progress) const
+{
+    Output(FTemplate.Header);
+    if (!FTemplate.HasEntries)
+        return true;
+    const auto Total = static_cast<int64_t>(FileNames.size());
+    for (int64_t I = 0; I < Total; ++I) {
+        if (Progress && !Progress(I, Total))
+            return false;
+        Output(EntryText(FileNames[static_cast<size_t>(I)], I + 1));
+    }
+    Output(FTemplate.Footer);
+    return true;
+}
+
+bool TPlayListReport::SaveToFile(const std::vector<std::string>& FileNames, const std::string& Path,
+                                 const TReportProgress& Progress) const
+{
+    LogWrite("+TPlayListReport.SaveToFile(" + Path + ")");
+    bool Completed = false;
+    try {
+        TReplacingFile File(Path);
+        // Entries are written as they are made: a long playlist never holds
+        // the whole report in memory.
+        Completed = Write(FileNames, [&File](std::string_view Bytes) { File.Write(Bytes); }, Progress);
+        if (Completed)
+            File.Commit();
+    } catch (const EInOutError& Error) {
+        LogWrite(std::string("TPlayListReport.SaveToFile! ") + Error.what());
+        LogWrite("-TPlayListReport.SaveToFile(FAIL)");
+        throw;
+    }
+    LogWrite(Completed ? "-TPlayListReport.SaveToFile" : "-TPlayListReport.SaveToFile(cancelled)");
+    return Completed;
+}
+
+std::vector<std::string> ReportFileNames(const TPlayList& PlayList)
+{
+    std::vector<std::string> Names;
+    Names.reserve(PlayList.Entries.size());
+    for (const TEntry& Entry : PlayList.Entries)
+        Names.push_back(Entry.FileName);
+    return Names;
+}
