@@ -10,6 +10,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScreen>
@@ -146,6 +148,9 @@ void TAppCore::CreateUI()
 
     Entities = std::make_unique<TEntityManager>();
     UI = std::make_unique<TUIManager>(Entities.get());
+    // The program's icon (task bar, tray) is the built-in skin's emblem.
+    if (TImagePack* Icon = UI->DefaultSkin->Resources->ImageByRef("Chrome.AppIcon"); Icon && Icon->FrameCount() > 0)
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Icon->FrameBitmap(0))));
     LogWrite("-TAppCore.CreateUI");
 }
 
