@@ -48,8 +48,10 @@ TEST(Language, EmbeddedTables)
 {
     const auto English = ResourceEntries("LangEn");
     const auto Russian = ResourceEntries("LangRu");
-    ASSERT_EQ(English.size(), 58u);
-    ASSERT_EQ(Russian.size(), 59u);
+    // The table plus the captions of the tray's "show player" item and the
+    // words of the media information, which would otherwise show as keys.
+    ASSERT_EQ(English.size(), 68u);
+    ASSERT_EQ(Russian.size(), 69u);
     // The English table starts with the one entry it has in Russian.
     EXPECT_EQ(English.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Закрыть окно")));
     // Same keys in the same order; only the Russian table has Playlist.Order.
@@ -63,14 +65,15 @@ TEST(Language, EmbeddedTables)
 
     TLanguageManager Language;
     LoadResource(Language, "LangEn");
-    EXPECT_EQ(Language.Lines().size(), 58u);
+    EXPECT_EQ(Language.Lines().size(), 68u);
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Mute");
+    EXPECT_EQ(Language.Translate("Info.KBitPerSec"), "kbit/s");
     EXPECT_EQ(Language.Translate("Playlist.Order"), "<Playlist.Order>");
     EXPECT_EQ(Language.Translate("System.Execute(https://example.org/valmora)"), "Open homepage");
 
     // Russian laid over English replaces every entry.
     LoadResource(Language, "LangRu");
-    EXPECT_EQ(Language.Lines().size(), 59u);
+    EXPECT_EQ(Language.Lines().size(), 69u);
     for (const auto& [Key, Value] : Russian)
         EXPECT_EQ(Language.Translate(Key), Value) << Key;
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Отключить звук");
@@ -83,7 +86,7 @@ TEST(Language, UserFileFallsBackToEnglish)
     Load(Language, "Audio.Mute=Stumm\r\nAudio.Volume=Lautstärke\r\n");
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Stumm");
     EXPECT_EQ(Language.Translate("Config.Cancel"), "Cancel");
-    EXPECT_EQ(Language.Lines().size(), 58u);
+    EXPECT_EQ(Language.Lines().size(), 68u);
 
     Language.Clear();
     EXPECT_TRUE(Language.Lines().empty());

@@ -515,17 +515,13 @@ TEST_F(DefSkin, EveryLinkNamesACommand)
 
     // Menu items are captioned by the language text of their link: every
     // one must have an entry. A submenu's heading may be a caption-only key.
-    // "GUI.ShowWindow(Main)" has no entry in the tables yet.
-    const std::set<std::string> AwaitingCaption{"GUI.ShowWindow(Main)"};
     std::function<void(const TXMLNode&)> Items = [&](const TXMLNode& Menu) {
         for (const auto& Item : Menu.Children) {
             const std::string Link = Item->AttributeValue("Link");
             if (!Link.empty()) {
                 if (Item->Children.empty())
                     Check(Link, "menu item");
-                if (!AwaitingCaption.count(Link)) {
-                    EXPECT_NE(S->Language.Translate(Link), "<" + Link + ">") << "menu caption " << Link;
-                }
+                EXPECT_NE(S->Language.Translate(Link), "<" + Link + ">") << "menu caption " << Link;
             } else {
                 EXPECT_TRUE(Item->Children.empty()) << "a submenu needs a link for its caption";
             }
