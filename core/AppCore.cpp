@@ -106,6 +106,11 @@ std::string TAppCore::UserSettingsPath() const
     return UserDataPath(".ini");
 }
 
+std::string TAppCore::DataFolder() const
+{
+    return ProgramFolder();
+}
+
 void TAppCore::LoadSettings()
 {
     auto Defaults = OpenResource("Prefs");
@@ -290,9 +295,9 @@ void TAppCore::DoHelp(TEntityHolder*)
     std::string Language = Settings->ReadString("Application.Language");
     if (Language.empty())
         Language = "English";
-    std::string File = ProgramFolder() + "Help/" + Language + ".html";
+    std::string File = DataFolder() + "Help/" + Language + ".html";
     if (!FileExists(File))
-        File = ProgramFolder() + "Help/English.html";
+        File = DataFolder() + "Help/English.html";
     if (!FileExists(File))
         ShowAlert("Help file is not available");
     else
@@ -358,7 +363,7 @@ void TAppCore::UnwatchTerminationSignals()
 
 void TAppCore::LoadSkin(const std::string& Name)
 {
-    const std::string Path = ProgramFolder() + "Skins/" + Name;
+    const std::string Path = DataFolder() + "Skins/" + Name;
     if (DirectoryExists(Path)) {
         TDirStrPack Pack(Path);
         UI->LoadSkin(&Pack);
@@ -415,7 +420,7 @@ void TAppCore::FillSkinList()
     };
     QListWidgetItem* Selected = AddEntry("");
     const std::string Current = Settings->ReadString("Application.Skin");
-    for (const std::string& Name : SkinNames(ProgramFolder() + "Skins/")) {
+    for (const std::string& Name : SkinNames(DataFolder() + "Skins/")) {
         QListWidgetItem* Item = AddEntry(Name);
         if (Name == Current)
             Selected = Item;

@@ -66,6 +66,8 @@ public:
     void Quit();
     // Where the user's settings are read from and saved to.
     virtual std::string UserSettingsPath() const;
+    // The folder holding "Skins/", "Langs/" and "Help/": the program's own.
+    virtual std::string DataFolder() const;
 
     // Resource loaders: each leaves the previous state in force on failure.
     // A skin is a folder or a ZIP archive under "Skins/"; an empty name is

@@ -14,6 +14,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <filesystem>
 
 TAppManager* App = nullptr;
 
@@ -30,6 +31,16 @@ bool IsSwitch(std::string_view Param)
         if (SameText(Param, std::string("/") + Word) || SameText(Param, std::string("--") + Word))
             return true;
     return false;
+}
+
+std::vector<std::string> AbsoluteFileParams(std::vector<std::string> Params, const std::string& Folder)
+{
+    for (std::string& Param : Params) {
+        if (Param.empty() || Param.front() == '/' || IsSwitch(Param) || Param.find("://") != std::string::npos)
+            continue;
+        Param = Folder + (Folder.empty() || Folder.back() == '/' ? "" : "/") + Param;
+    }
+    return Params;
 }
 
 TAppManager::~TAppManager() = default;
@@ -184,7 +195,9 @@ bool TAppManager::DoCreateMessenger()
     const bool AnotherRuns = !Mutex->Owned();
     if (AnotherRuns && !HasParam("/NEW") && !Settings->ReadBool("Application.MultiInstance")) {
         Mutex.reset();
-        CoreWindow->SendParams(StartTime, ProgramFolder(), JoinCommandLine(ExecutablePath(), Params));
+        std::error_code Error;
+        const std::string WorkFolder = std::filesystem::current_path(Error).string();
+        CoreWindow->SendParams(StartTime, ProgramFolder(), JoinCommandLine(ExecutablePath(), AbsoluteFileParams(Params, WorkFolder)));
         CoreWindow.reset();
         LogWrite("-TAppManager.DoCreateMessenger(SecondCopy)");
         return false;
@@ -212,7 +225,7 @@ void TAppManager::SetLanguage()
         UI->Language->LoadFromStream(Russian.get());
     } else if (Upper != "ENGLISH" && Name.find('/') == std::string::npos) {
         // A missing or unreadable file leaves English in force.
-        if (auto File = TFileStream::Open(ProgramFolder() + "Langs/" + Name + ".txt", TFileMode::Read))
+        if (auto File = TFileStream::Open(DataFolder() + "Langs/" + Name + ".txt", TFileMode::Read))
             UI->Language->LoadFromStream(File.get());
     }
     LogWrite("-TAppCore.SetLanguage");

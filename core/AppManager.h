@@ -68,3 +68,8 @@ extern TAppManager* App;
 // case, or their GNU forms "--add", ... Anything else is a file, so
 // absolute paths that begin with "/" stay files.
 bool IsSwitch(std::string_view Param);
+
+// The file arguments of Params made absolute against Folder, for a running
+// instance that has a working folder of its own; switches, addresses and
+// absolute paths stay as they are.
+std::vector<std::string> AbsoluteFileParams(std::vector<std::string> Params, const std::string& Folder);

@@ -12,6 +12,10 @@ export TMPDIR=$work XDG_RUNTIME_DIR=$work
 # The log is truncated by every start, so the second start's view of it is what remains.
 touch "$work/valmora.log"
 
+# Relative names are meant from the folder the second start runs in.
+cd "$work"
+touch "My Song.mp3" second.avi third.mp3 fourth.mp3
+
 "$work/valmora" &
 first=$!
 sleep 1.5
@@ -20,7 +24,7 @@ start=$(date +%s%N)
 "$work/valmora" "$work/My Song.mp3" second.avi
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$elapsed_ms" -lt 4000 ] || { echo "second start took ${elapsed_ms} ms"; exit 1; }
-grep -q "=WM_COPYDATA: [0-9]*|$work/|$work/valmora \"$work/My Song.mp3\" second.avi" "$work/valmora.log" \
+grep -q "=WM_COPYDATA: [0-9]*|$work/|$work/valmora \"$work/My Song.mp3\" $work/second.avi" "$work/valmora.log" \
   || { echo "hand-over not received"; cat "$work/valmora.log"; exit 1; }
 grep -q -- '-TAppManager.DoCreateMessenger(SecondCopy)' "$work/valmora.log" || { echo "second copy not reported"; exit 1; }
 [ ! -e "$work/valmora.ini" ] || { echo "second copy saved settings"; exit 1; }
@@ -30,7 +34,31 @@ grep -q -- '-TAppManager.DoCreateMessenger(SecondCopy)' "$work/valmora.log" || {
 independent=$!
 sleep 1.5
 kill -0 "$independent" || { echo "--new instance did not stay up"; exit 1; }
-kill -TERM "$independent" "$first"
-wait "$independent" "$first"
-[ -e "$work/valmora.ini" ] || { echo "settings not saved by the running instances"; exit 1; }
+kill -TERM "$independent"
+wait "$independent"
+[ -e "$work/valmora.ini" ] || { echo "settings not saved by the --new instance"; exit 1; }
+rm "$work/valmora.ini" "$work/valmora.m3u"
+
+# The first instance's playlist holds the handed-over files (it is saved
+# beside the binary when that instance ends).
+kill -TERM "$first"
+wait "$first"
+[ -e "$work/valmora.ini" ] || { echo "settings not saved by the first instance"; exit 1; }
+[ "$(grep -v '^#' "$work/valmora.m3u" | tr -d '\r')" = "$work/My Song.mp3
+$work/second.avi" ] || { echo "playlist after the hand-over:"; cat "$work/valmora.m3u"; exit 1; }
+
+# A file manager opening a selection starts one process per file at once:
+# the first to arrive replaces the playlist, the others add to it.
+"$work/valmora" &
+first=$!
+sleep 1.5
+"$work/valmora" third.mp3 &
+third=$!
+"$work/valmora" fourth.mp3 &
+fourth=$!
+wait "$third" "$fourth"
+kill -TERM "$first"
+wait "$first"
+[ "$(grep -v '^#' "$work/valmora.m3u" | tr -d '\r' | sort)" = "$work/fourth.mp3
+$work/third.mp3" ] || { echo "playlist after a selection of two:"; cat "$work/valmora.m3u"; exit 1; }
 echo "hand-over ok"

@@ -19,7 +19,30 @@ run_until_signal() {
   wait "$pid"
 }
 
-run_until_signal TERM 1.5
+# Waits up to 10 s for a mapped top-level window whose name matches the
+# pattern (the skin's "Main" window is named after its form and the program).
+window_mapped() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xwininfo -root -tree | grep -E "$1" | awk '{print $1}'); do
+      xwininfo -id "$id" | grep -q 'Map State: IsViewable' && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# The first start shows "Main" and writes no settings until it ends.
+"$work/valmora" &
+pid=$!
+if [ -n "${DISPLAY:-}" ]; then
+  window_mapped '"frMain .*Valmora Media Player' || { echo "no Main window mapped"; xwininfo -root -tree; exit 1; }
+else
+  sleep 1.5
+fi
+[ ! -e "$work/valmora.ini" ] || { echo "settings written before exit"; exit 1; }
+kill -TERM "$pid"
+wait "$pid"
 grep -q '^FirstRun=No' "$work/valmora.ini" || { echo "settings not saved"; exit 1; }
 grep -q '=== Application has been hidden' "$work/valmora.log" || { echo "no normal shutdown in the log"; exit 1; }
 grep -q '^Language=' "$work/valmora.ini" || { echo "first-run defaults missing"; exit 1; }

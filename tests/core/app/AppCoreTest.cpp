@@ -1,6 +1,5 @@
-#include "AppManager.h"
 #include "MultiLog.h"
-#include "../TestFiles.h"
+#include "TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -10,50 +9,6 @@
 #include <stdexcept>
 
 namespace {
-
-void EnsureToolkit()
-{
-    static int Argc = 1;
-    static char Name[] = "app_tests";
-    static char* Argv[] = {Name, nullptr};
-    if (!QCoreApplication::instance())
-        static TGuardedApplication Toolkit(Argc, Argv);
-}
-
-// The player's application object with its user file in a private folder,
-// alerts recorded instead of shown, and a hook run once the loop is ready.
-class TTestApp : public TAppManager {
-public:
-    TTestApp(std::string SettingsPath, std::vector<std::string> Params = {})
-        : TAppManager(std::move(Params)), FSettingsPath(std::move(SettingsPath))
-    {
-        MutexName = "ValmoraTestLock" + std::to_string(::getpid());
-        CoreWindowClass = "ZRVCoreTest" + std::to_string(::getpid());
-    }
-    std::string UserSettingsPath() const override { return FSettingsPath; }
-    std::string LastRunPlayListPath() const override { return ChangeFileExt(FSettingsPath, ".m3u"); }
-    // Tests never touch the machine's mixer.
-    void LoadSettings() override
-    {
-        TAppManager::LoadSettings();
-        Settings->WriteString("Sound.VolumeMaster", "0");
-        Settings->WriteString("Sound.VolumeWave", "0");
-    }
-    void ShowAlert(const std::string& Text) override { Alerts.push_back(Text); }
-    void RegisterEntities() override
-    {
-        TAppManager::RegisterEntities();
-        if (OnRegistered)
-            OnRegistered(*this);
-    }
-    void Throw(TEntityHolder*) { throw std::runtime_error("boom in " + std::string("handler")); }
-
-    std::vector<std::string> Alerts;
-    std::function<void(TTestApp&)> OnRegistered;
-
-private:
-    std::string FSettingsPath;
-};
 
 class AppCore : public ::testing::Test {
 protected:
@@ -192,11 +147,7 @@ TEST_F(AppCore, ParamsAndVersion)
 
 TEST_F(AppCore, SystemExecuteTakesAndClearsItsText)
 {
-    struct TShellSpy : TTestApp {
-        using TTestApp::TTestApp;
-        std::vector<std::string> Opened;
-        void OpenWithShell(const std::string& Target) override { Opened.push_back(Target); }
-    } App(SettingsFile);
+    TTestApp App(SettingsFile);
     App.CreateUI();
     App.RegisterEntities();
     App.Entities->Execute("System.Execute(https://example.org/valmora)");

@@ -1,0 +1,72 @@
+// The player's application object set up for tests: settings, last-run
+// playlist and data folders ("Skins/", "Langs/", "Help/") in a private
+// folder, alerts recorded instead of shown, the shell never called, mixer
+// lines off, and hooks run once the entities are registered.
+#pragma once
+
+#include "AppManager.h"
+#include "../TestFiles.h"
+
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+inline void EnsureToolkit()
+{
+    static int Argc = 1;
+    static char Name[] = "app_tests";
+    static char* Argv[] = {Name, nullptr};
+    if (!QCoreApplication::instance())
+        static TGuardedApplication Toolkit(Argc, Argv);
+}
+
+class TTestApp : public TAppManager {
+public:
+    TTestApp(std::string SettingsPath, std::vector<std::string> Params = {})
+        : TAppManager(std::move(Params)), FSettingsPath(std::move(SettingsPath))
+    {
+        MutexName = "ValmoraTestLock" + std::to_string(::getpid());
+        CoreWindowClass = "ZRVCoreTest" + std::to_string(::getpid());
+        Data = FSettingsPath.substr(0, FSettingsPath.find_last_of('/') + 1);
+    }
+    std::string UserSettingsPath() const override { return FSettingsPath; }
+    std::string LastRunPlayListPath() const override { return ChangeFileExt(FSettingsPath, ".m3u"); }
+    std::string DataFolder() const override { return Data; }
+    // Tests never touch the machine's mixer.
+    void LoadSettings() override
+    {
+        TAppManager::LoadSettings();
+        Settings->WriteString("Sound.VolumeMaster", "0");
+        Settings->WriteString("Sound.VolumeWave", "0");
+    }
+    void ShowAlert(const std::string& Text) override { Alerts.push_back(Text); }
+    void OpenWithShell(const std::string& Target) override { Opened.push_back(Target); }
+    void RegisterEntities() override
+    {
+        TAppManager::RegisterEntities();
+        if (OnRegistered)
+            OnRegistered(*this);
+    }
+    void Throw(TEntityHolder*) { throw std::runtime_error("boom in " + std::string("handler")); }
+
+    // Registers "Test.Probe" running Work and queues it: it runs on the
+    // first tick of the loop, after the first window is shown and the
+    // command line is processed.
+    void ProbeOnFirstTick(std::function<void(TTestApp&)> Work)
+    {
+        FProbe = std::move(Work);
+        Entities->SetEntity("Test.Probe", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TTestApp::DoProbe)));
+        Entities->PushToQueue("Test.Probe");
+    }
+
+    std::string Data;  // ends in "/"
+    std::vector<std::string> Alerts;
+    std::vector<std::string> Opened;
+    std::function<void(TTestApp&)> OnRegistered;
+
+private:
+    void DoProbe(TEntityHolder*) { FProbe(*this); }
+    std::string FSettingsPath;
+    std::function<void(TTestApp&)> FProbe;
+};
