@@ -2,6 +2,7 @@
 #include "AppManager.h"
 #include "InfoCommand.h"
 #include "MultiLog.h"
+#include "SkinCheck.h"
 
 #include <memory>
 
@@ -9,6 +10,10 @@ int main(int Argc, char** Argv)
 {
     LogStart(DefaultLogPath());
     if (const int Code = RunInfoCommand(Argc, Argv); Code >= 0) {
+        LogShutdown();
+        return Code;
+    }
+    if (const int Code = RunSkinCheckCommand(Argc, Argv); Code >= 0) {
         LogShutdown();
         return Code;
     }

@@ -79,7 +79,8 @@ void TSkinForm::SetColor(const QColor& Value)
 void TSkinForm::SetFormSize(int Width, int Height)
 {
     const QSize Size = ApplyMinSize(QSize(Width, Height), QSize(MinWidth, MinHeight));
-    resize(std::max(Size.width(), 0), std::max(Size.height(), 0));
+    resize(ClampSide(Size.width(), "window " + objectName().toStdString()),
+           ClampSide(Size.height(), "window " + objectName().toStdString()));
     if (Window)
         Window->FitToForm();
 }
@@ -100,7 +101,7 @@ void TSkinForm::ResizeTo(QPoint Cursor)
     if (!Resizing())
         return;
     const QRect Target = DragResize(FResizeStart, FResizeEdge, Cursor - FResizeCursor, QSize(MinWidth, MinHeight));
-    setGeometry(Target.x(), Target.y(), std::max(Target.width(), 0), std::max(Target.height(), 0));
+    setGeometry(Target.x(), Target.y(), ClampSide(Target.width(), "window"), ClampSide(Target.height(), "window"));
     if (Window)
         Window->FitToForm();
 }
@@ -236,8 +237,8 @@ void TSkinWindow::LoadFromXML(const TXMLNode& Element)
     }
     Form->ResizerMargin = ParseSkinInt(Element.AttributeValue("Resizer")).value_or(0);
     const auto [MinWidth, MinHeight] = ParseNumberPair(Element.AttributeValue("MinSize"), 50, 50);
-    Form->MinWidth = MinWidth;
-    Form->MinHeight = MinHeight;
+    Form->MinWidth = ClampSide(MinWidth, "minimum size of window " + Id);
+    Form->MinHeight = ClampSide(MinHeight, "minimum size of window " + Id);
     setMouseTracking(Form->ResizerMargin > 0);
     Form->setMouseTracking(Form->ResizerMargin > 0);
     FSkinCursor = cursor();

@@ -1,6 +1,7 @@
 #include "VodaCtl.h"
 
 #include "Entities.h"
+#include "MultiLog.h"
 #include "SkinRes.h"
 #include "XMLTree.h"
 
@@ -14,6 +15,15 @@
 
 #include <algorithm>
 #include <cctype>
+
+int ClampSide(int64_t Length, std::string_view What)
+{
+    if (Length <= TVodaControl::MaxSide)
+        return static_cast<int>(std::max<int64_t>(Length, 0));
+    LogWrite("Skin size cut to " + std::to_string(TVodaControl::MaxSide) + ": " + std::string(What) + " asked for " +
+             std::to_string(Length));
+    return TVodaControl::MaxSide;
+}
 
 TVodaControl::TVodaControl(QWidget* Parent) : QWidget(Parent)
 {
@@ -35,6 +45,11 @@ QSize TVodaControl::ParentSize() const
 
 void TVodaControl::SetBounds(int Left, int Top, int Width, int Height)
 {
+    if (Width > MaxSide || Height > MaxSide) {
+        const std::string What = "control " + Id;
+        Width = ClampSide(Width, What);
+        Height = ClampSide(Height, What);
+    }
     setGeometry(Left, Top, std::max(Width, 0), std::max(Height, 0));
     FLayout.Bounds = geometry();
     UpdateAnchorRules(FLayout, ParentSize());
@@ -185,7 +200,9 @@ void TVodaControl::LoadFromXML(const TXMLNode& Element)
     const std::string SizeText = Element.AttributeValue("Size");
     const auto [X, Y] = ParseNumberPair(PosText, 5, 5);
     const auto [W, H] = ParseNumberPair(SizeText, 5, 5);
-    int Left = X, Top = Y, Width = W, Height = H;
+    int Left = X, Top = Y;
+    // Wide arithmetic: sizes from the file may be near the integer limits.
+    int64_t Width = W, Height = H;
     if (X < 0) {
         Anchors.Left = false;
         Anchors.Right = true;
@@ -198,12 +215,14 @@ void TVodaControl::LoadFromXML(const TXMLNode& Element)
     }
     if (W <= 0) {
         Anchors.Right = true;
-        Width = Parent.width() + W - Left;
+        Width = int64_t(Parent.width()) + W - Left;
     }
     if (H <= 0) {
         Anchors.Bottom = true;
-        Height = Parent.height() + H - Top;
+        Height = int64_t(Parent.height()) + H - Top;
     }
+    const std::string What = "control " + Id;
+    const int ClampedWidth = ClampSide(Width, What), ClampedHeight = ClampSide(Height, What);
 
     TAlign NewAlign = TAlign::None;
     std::string AlignText = Element.AttributeValue("Align");
@@ -227,11 +246,11 @@ void TVodaControl::LoadFromXML(const TXMLNode& Element)
     else if (AlignText == "CENTER") {
         Anchors = {false, false, false, false};
         Centred = true;
-        Left = (Parent.width() - Width) / 2;
-        Top = (Parent.height() - Height) / 2;
+        Left = (Parent.width() - ClampedWidth) / 2;
+        Top = (Parent.height() - ClampedHeight) / 2;
     }
     FLayout.Anchors = Anchors;
-    SetBounds(Left, Top, Width, Height);
+    SetBounds(Left, Top, ClampedWidth, ClampedHeight);
     SetAlign(NewAlign);
 
     if (const std::string Text = Element.AttributeValue("BGColor"); !Text.empty() && Resources)

@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ class TEntityHolder;
 class TSkinResManager;
 class TSkinResMenu;
 class TXMLNode;
+
+// A side length within 0..TVodaControl::MaxSide; a cut is logged with What.
+int ClampSide(int64_t Length, std::string_view What);
 
 class TVodaControl : public QWidget {
 public:
@@ -41,7 +45,10 @@ public:
 
     // The toolkit geometry the layout keeps: setting bounds from outside the
     // layout records the anchor rules against the parent's current size.
+    // Sides beyond MaxSide are cut to it (and logged): a skin may not make
+    // the program allocate giant bitmaps or regions.
     void SetBounds(int Left, int Top, int Width, int Height);
+    static constexpr int MaxSide = 16384;
     void SetAlign(TAlign Value);
     TAlign Align() const { return FLayout.Align; }
     void SetAnchors(TAnchors Value);
