@@ -415,7 +415,8 @@ void TSkinResMenu::UpdateItems(QMenu* Parent)
         if (!Item)
             continue;
         if (!Item->Link.empty()) {
-            Item->ShortcutText = SkinText(Manager->ShortcutFor(Section, Item->Link));
+            // A row that opens a submenu shows its arrow where the key would go.
+            Item->ShortcutText = Item->menu() ? QString() : SkinText(Manager->ShortcutFor(Section, Item->Link));
             // The shortcut is part of the row's size: a changed data value
             // makes the menu measure its rows again.
             Item->setData(Item->ShortcutText);

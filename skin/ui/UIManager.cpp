@@ -29,7 +29,7 @@ std::string TrayTip(std::string Text)
 
 }  // namespace
 
-TUIManager::TUIManager(TEntityManager* Entities) : Entities(Entities)
+TUIManager::TUIManager(TEntityManager* Entities) : Entities(Entities), FRetireContext(std::make_unique<QObject>())
 {
     LogWrite("+TUIManager.Create");
     Language = std::make_unique<TLanguageManager>();
@@ -46,6 +46,7 @@ TUIManager::~TUIManager()
     LogWrite("+TUIManager.Destroy");
     UnregisterEntities();
     DestroyAll();
+    FRetired.clear();
     SetTrayIcon(false);
     LogWrite("-TUIManager.Destroy");
 }
@@ -108,12 +109,23 @@ TSkinWindow* TUIManager::CreateWindow(std::string_view Id)
     return Created;
 }
 
+void TUIManager::Retire(std::unique_ptr<TSkinWindow> Window)
+{
+    if (!Window)
+        return;
+    if (Window->Form)
+        Window->Form->hide();
+    FRetired.push_back(std::move(Window));
+    // Queued on a context the manager owns: dropped if the manager goes first.
+    QMetaObject::invokeMethod(FRetireContext.get(), [this] { FRetired.clear(); }, Qt::QueuedConnection);
+}
+
 void TUIManager::DestroyWindow(TSkinWindow* Window)
 {
     LogWrite("+TUIManager.DestroyWindow");
     for (auto& Slot : Windows)
-        if (Slot.get() == Window)
-            Slot.reset();
+        if (Slot && Slot.get() == Window)
+            Retire(std::move(Slot));
     LogWrite("-TUIManager.DestroyWindow");
 }
 
@@ -121,7 +133,7 @@ void TUIManager::DestroyAll()
 {
     LogWrite("+TUIManager.DestroyAll");
     for (auto& Slot : Windows)
-        Slot.reset();
+        Retire(std::move(Slot));
     LogWrite("-TUIManager.DestroyAll");
 }
 

@@ -77,6 +77,12 @@ private:
     void DoHideWindow(TEntityHolder* Sender);
     void DoToggleControl(TEntityHolder* Sender);
 
+    // Windows destroyed while one of their own controls may still be on the
+    // call stack (a button that reloads the skin): freed from the event loop.
+    std::vector<std::unique_ptr<TSkinWindow>> FRetired;
+    std::unique_ptr<QObject> FRetireContext;
+    void Retire(std::unique_ptr<TSkinWindow> Window);
+
     std::unique_ptr<QSystemTrayIcon> FTrayIcon;
     std::string FTrayTip;
     bool FMinimized = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QTest>
 
 namespace {
 
@@ -199,6 +200,36 @@ TEST_F(UIManager, MinimizeToTrayAndRestore)
     EXPECT_TRUE(Form->isVisible());
     UI->SetTrayIcon(false);
     Entities.SetEntity("Application.Title", nullptr);
+}
+
+TEST_F(UIManager, AButtonMayReplaceTheSkinOfItsOwnWindow)
+{
+    const std::string Description =
+        "<SKIN><WINDOW id=\"Main\" size=\"120,60\"><BUTTON id=\"Reload\" pos=\"0,0\" size=\"40,40\" link=\"Test.Reload\"/></WINDOW></SKIN>";
+    struct TReload {
+        std::function<void()> Action;
+        int Runs = 0;
+        void OnRun(TEntityHolder*)
+        {
+            ++Runs;
+            Action();
+        }
+    } Reload{[this, &Description] {
+        LoadUserSkin(Description);  // destroys the window the click came from
+        UI->ShowWindowById("Main");
+    }};
+    Entities.SetEntity("Test.Reload", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(&Reload, &TReload::OnRun)));
+    LoadUserSkin(Description);
+    UI->ShowWindowById("Main");
+    TVodaControl* Button = UI->GetWindow("Main")->FindControl("Reload");
+    ASSERT_NE(Button, nullptr);
+    QTest::mouseMove(Button, QPoint(10, 10));
+    QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Reload.Runs, 1);
+    ASSERT_NE(UI->GetWindow("Main"), nullptr);
+    EXPECT_NE(UI->GetWindow("Main")->FindControl("Reload"), Button);  // a new window
+    Entities.DeleteEntity("Test.Reload");
 }
 
 TEST_F(UIManager, GuiCommandsAreRemovedWithTheManager)
