@@ -361,6 +361,13 @@ void TAppCore::UnwatchTerminationSignals()
     }
 }
 
+void TAppCore::LoadResources()
+{
+    LoadSkin(Settings->ReadString("Application.Skin"));
+    LoadKeyboard("Keyboard");
+    LoadLanguage("LangEn");
+}
+
 void TAppCore::LoadSkin(const std::string& Name)
 {
     const std::string Path = DataFolder() + "Skins/" + Name;

@@ -44,7 +44,8 @@ public:
     virtual void LoadSettings();
     virtual void SaveSettings();
     virtual void InitDefaults() {}
-    virtual void LoadResources() {}
+    // The skin named in the settings, the key map and the English table.
+    virtual void LoadResources();
     virtual void RegisterEntities();
     virtual void UnregisterEntities();
     virtual void OnTimer();

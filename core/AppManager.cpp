@@ -53,13 +53,6 @@ void TAppManager::InitDefaults()
     Settings->WriteInteger("Subtitles.Charset", Russian ? 204 : 0);
 }
 
-void TAppManager::LoadResources()
-{
-    LoadSkin(Settings->ReadString("Application.Skin"));
-    LoadKeyboard("Keyboard");
-    LoadLanguage("LangEn");
-}
-
 std::string TAppManager::LastRunPlayListPath() const
 {
     return TPlayList::LastRunPath();

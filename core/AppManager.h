@@ -18,7 +18,6 @@ public:
     ~TAppManager() override;
 
     void InitDefaults() override;
-    void LoadResources() override;
     void RegisterEntities() override;
     void UnregisterEntities() override;
     void Run() override;
