@@ -9,6 +9,7 @@
 //
 // Runs on whatever platform Qt picks: "offscreen" for a machine without a
 // display, or a real X server (xvfb-run) to include the transfers to it.
+#include "SkinControls.h"
 #include "VodaAnimation.h"
 #include "VodaButton.h"
 #include "VodaDiagram.h"
@@ -114,20 +115,8 @@ const char* SkinText = R"X(<SKIN>
 
 TVodaControl* CreateControl(const std::string& Name, QWidget* Parent)
 {
-    if (SameText(Name, "BUTTON"))
-        return new TVodaButton(Parent);
-    if (SameText(Name, "SHIFTBUTTON"))
-        return new TVodaShiftButton(Parent);
-    if (SameText(Name, "LINK"))
-        return new TVodaLink(Parent);
-    if (SameText(Name, "SLIDER"))
-        return new TVodaSlider(Parent);
-    if (SameText(Name, "TEXT"))
-        return new TVodaText(Parent);
-    if (SameText(Name, "ANIMATION"))
-        return new TVodaAnimation(Parent);
-    if (SameText(Name, "DIAGRAM"))
-        return new TVodaDiagram(Parent);
+    if (TVodaControl* Control = CreateSkinControl(Name, Parent))
+        return Control;
     return new TVodaControl(Parent);
 }
 

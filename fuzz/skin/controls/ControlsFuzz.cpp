@@ -7,6 +7,7 @@
 // is a small valid bitmap with eight frames of 8 x 8.
 #include "SkinTestUtil.h"
 
+#include "SkinControls.h"
 #include "VodaAnimation.h"
 #include "VodaButton.h"
 #include "VodaDiagram.h"
@@ -32,22 +33,8 @@ constexpr int64_t MaxPaintPixels = 256 * 256;
 
 TVodaControl* Create(const std::string& Name, QWidget* Parent)
 {
-    if (SameText(Name, "BUTTON"))
-        return new TVodaButton(Parent);
-    if (SameText(Name, "SHIFTBUTTON"))
-        return new TVodaShiftButton(Parent);
-    if (SameText(Name, "LINK"))
-        return new TVodaLink(Parent);
-    if (SameText(Name, "SLIDER"))
-        return new TVodaSlider(Parent);
-    if (SameText(Name, "TEXT"))
-        return new TVodaText(Parent);
-    if (SameText(Name, "ANIMATION"))
-        return new TVodaAnimation(Parent);
-    if (SameText(Name, "DIAGRAM"))
-        return new TVodaDiagram(Parent);
-    if (SameText(Name, "RESIZER"))
-        return new TVodaResizer(Parent);
+    if (TVodaControl* Control = CreateSkinControl(Name, Parent))
+        return Control;
     return new TVodaControl(Parent);
 }
 

@@ -11,6 +11,7 @@
 
 #include "../SkinTestUtil.h"
 
+#include "SkinControls.h"
 #include "VodaAnimation.h"
 #include "VodaButton.h"
 #include "VodaDiagram.h"
@@ -48,22 +49,8 @@ inline QImage FrameStrip(int Count, int W, int H)
 // The control for an element name, as the skin loader makes it.
 inline TVodaControl* CreateControl(const std::string& Name, QWidget* Parent)
 {
-    if (SameText(Name, "BUTTON"))
-        return new TVodaButton(Parent);
-    if (SameText(Name, "SHIFTBUTTON"))
-        return new TVodaShiftButton(Parent);
-    if (SameText(Name, "LINK"))
-        return new TVodaLink(Parent);
-    if (SameText(Name, "SLIDER"))
-        return new TVodaSlider(Parent);
-    if (SameText(Name, "TEXT"))
-        return new TVodaText(Parent);
-    if (SameText(Name, "ANIMATION"))
-        return new TVodaAnimation(Parent);
-    if (SameText(Name, "DIAGRAM"))
-        return new TVodaDiagram(Parent);
-    if (SameText(Name, "RESIZER"))
-        return new TVodaResizer(Parent);
+    if (TVodaControl* Control = CreateSkinControl(Name, Parent))
+        return Control;
     return new TVodaControl(Parent);
 }
 
