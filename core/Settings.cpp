@@ -1,15 +1,11 @@
 #include "Settings.h"
 
 #include "MultiLog.h"
+#include "ReplacingFile.h"
 #include "TextStream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -125,34 +121,9 @@ std::string TAdvancedINIFile::SavedText()
 
 bool TAdvancedINIFile::SaveToFile(const std::string& Path)
 {
-    const std::string Text = SavedText();
-    // The new file is complete on disk before it replaces the old one, so a
-    // failed write never loses the user's settings.
-    std::string Temp = Path + ".XXXXXX";
-    const int Handle = ::mkstemp(Temp.data());
-    if (Handle < 0) {
-        LogLastError("TAdvancedINIFile.SaveToFile:create " + Temp);
-        return false;
-    }
-    ::fchmod(Handle, 0644);
-    size_t Done = 0;
-    while (Done < Text.size()) {
-        const ssize_t N = ::write(Handle, Text.data() + Done, Text.size() - Done);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            break;
-        Done += static_cast<size_t>(N);
-    }
-    const bool Written = Done == Text.size() && ::fsync(Handle) == 0;
-    if (!Written)
-        LogLastError("TAdvancedINIFile.SaveToFile:write " + Temp);
-    const bool Closed = ::close(Handle) == 0;
-    if (!Written || !Closed || std::rename(Temp.c_str(), Path.c_str()) != 0) {
-        if (Written && Closed)
-            LogLastError("TAdvancedINIFile.SaveToFile:rename " + Path);
-        ::unlink(Temp.c_str());
-        return false;
-    }
-    return true;
+    std::string Error;
+    if (ReplaceFileContents(Path, SavedText(), &Error))
+        return true;
+    LogWrite("TAdvancedINIFile.SaveToFile! " + Error);
+    return false;
 }

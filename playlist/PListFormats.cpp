@@ -1,6 +1,7 @@
 #include "PListFormats.h"
 
 #include "MultiLog.h"
+#include "ReplacingFile.h"
 #include "XMLTree.h"
 
 #include <cerrno>
@@ -278,33 +279,10 @@ void TPlayList::AddFromASX(const std::string& Path)
 bool TPlayList::SaveToM3U(const std::string& Path) const
 {
     LogWrite("+TPlayList.SaveToM3U(" + Path + ")");
-    // The old list is replaced only once the new one is complete on disk, so
-    // a full disk or a crash meanwhile cannot lose the user's playlist.
-    const std::string Text = M3UText(Entries);
-    std::string Temp = Path + ".XXXXXX";
-    bool Saved = false;
-    const int Handle = ::mkstemp(Temp.data());
-    if (Handle < 0) {
-        LogLastError("TPlayList.SaveToM3U:create " + Temp);
-    } else {
-        ::fchmod(Handle, 0644);
-        size_t Done = 0;
-        while (Done < Text.size()) {
-            const ssize_t N = ::write(Handle, Text.data() + Done, Text.size() - Done);
-            if (N < 0 && errno == EINTR)
-                continue;
-            if (N <= 0)
-                break;
-            Done += static_cast<size_t>(N);
-        }
-        const bool Written = Done == Text.size() && ::fsync(Handle) == 0;
-        const bool Closed = ::close(Handle) == 0;
-        Saved = Written && Closed && std::rename(Temp.c_str(), Path.c_str()) == 0;
-        if (!Saved) {
-            LogLastError("TPlayList.SaveToM3U:write " + Path);
-            ::unlink(Temp.c_str());
-        }
-    }
+    std::string Error;
+    const bool Saved = ReplaceFileContents(Path, M3UText(Entries), &Error);
+    if (!Saved)
+        LogWrite("TPlayList.SaveToM3U! " + Error);
     LogWrite("-TPlayList.SaveToM3U");
     return Saved;
 }

@@ -4,6 +4,7 @@
 #include "MultiLog.h"
 #include "PList.h"
 #include "Paths.h"
+#include "ReplacingFile.h"
 #include "Streams.h"
 #include "TextStream.h"
 
@@ -54,64 +55,13 @@ bool HasTxtExtension(const std::string& Name)
     return Ext == ".txt";
 }
 
-std::string ErrorText(int Code) { return std::strerror(Code); }
-
-// A file written under a temporary name beside its final path and renamed
-// over it only when complete, so a failed or cancelled report never
-// destroys the previous one.
-class TReplacingFile {
-public:
-    explicit TReplacingFile(std::string Path) : FPath(std::move(Path)), FTemp(FPath + ".XXXXXX")
-    {
-        FHandle = ::mkstemp(FTemp.data());
-        if (FHandle < 0)
-            throw EInOutError("Cannot create the file " + FPath + ": " + ErrorText(errno));
-        // A report written again keeps the access rights the user gave it.
-        struct stat Old {};
-        ::fchmod(FHandle, ::stat(FPath.c_str(), &Old) == 0 ? (Old.st_mode & 07777) : 0644);
-    }
-    ~TReplacingFile()
-    {
-        if (FHandle >= 0)
-            ::close(FHandle);
-        if (!FCommitted)
-            ::unlink(FTemp.c_str());
-    }
-    TReplacingFile(const TReplacingFile&) = delete;
-    TReplacingFile& operator=(const TReplacingFile&) = delete;
-
-    void Write(std::string_view Bytes)
-    {
-        size_t Done = 0;
-        while (Done < Bytes.size()) {
-            const ssize_t N = ::write(FHandle, Bytes.data() + Done, Bytes.size() - Done);
-            if (N < 0 && errno == EINTR)
-                continue;
-            if (N <= 0)
-                throw EInOutError("Cannot write the file " + FPath + ": " + ErrorText(N < 0 ? errno : ENOSPC));
-            Done += static_cast<size_t>(N);
-        }
-    }
-
-    void Commit()
-    {
-        if (::fsync(FHandle) != 0)
-            throw EInOutError("Cannot write the file " + FPath + ": " + ErrorText(errno));
-        const int Handle = FHandle;
-        FHandle = -1;
-        if (::close(Handle) != 0)
-            throw EInOutError("Cannot write the file " + FPath + ": " + ErrorText(errno));
-        if (std::rename(FTemp.c_str(), FPath.c_str()) != 0)
-            throw EInOutError("Cannot write the file " + FPath + ": " + ErrorText(errno));
-        FCommitted = true;
-    }
-
-private:
-    std::string FPath;
-    std::string FTemp;
-    int FHandle = -1;
-    bool FCommitted = false;
-};
+// Report files are replaced only once complete (a failed or cancelled
+// report never destroys the previous one); failures become EInOutError.
+void Check(const TReplacingFile& File, bool Ok)
+{
+    if (!Ok || File.Failed())
+        throw EInOutError("Cannot write the file " + File.Error());
+}
 
 }  // namespace
 
@@ -267,11 +217,12 @@ bool TPlayListReport::SaveToFile(const std::vector<std::string>& FileNames, cons
     bool Completed = false;
     try {
         TReplacingFile File(Path);
+        Check(File, true);
         // Entries are written as they are made: a long playlist never holds
         // the whole report in memory.
-        Completed = Write(FileNames, [&File](std::string_view Bytes) { File.Write(Bytes); }, Progress);
+        Completed = Write(FileNames, [&File](std::string_view Bytes) { Check(File, File.Write(Bytes)); }, Progress);
         if (Completed)
-            File.Commit();
+            Check(File, File.Commit());
     } catch (const EInOutError& Error) {
         LogWrite(std::string("TPlayListReport.SaveToFile! ") + Error.what());
         LogWrite("-TPlayListReport.SaveToFile(FAIL)");

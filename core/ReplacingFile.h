@@ -1,0 +1,39 @@
+// Files the program writes (settings, playlists, reports) replace the old
+// file only once the new one is complete on disk: a full disk, a crash or a
+// cancelled write never destroys what was there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TReplacingFile {
+public:
+    // Creates a temporary file beside Path; Failed() tells whether it could.
+    explicit TReplacingFile(std::string Path);
+    // Removes the temporary file unless it was committed.
+    ~TReplacingFile();
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+    bool Write(std::string_view Bytes);
+    // Syncs, closes and renames the temporary file over Path.
+    bool Commit();
+
+    bool Failed() const { return !FError.empty(); }
+    // What went wrong, as "create|write|rename <path>: <system message>".
+    const std::string& Error() const { return FError; }
+
+private:
+    bool Fail(const char* Step, int Code);
+
+    std::string FPath;
+    std::string FTemp;
+    std::string FError;
+    int FHandle = -1;
+    bool FCreated = false;
+    bool FCommitted = false;
+};
+
+// Replaces Path with Bytes in one piece; false (and Error set) on failure,
+// with the old file untouched.
+bool ReplaceFileContents(const std::string& Path, std::string_view Bytes, std::string* Error = nullptr);
