@@ -21,7 +21,7 @@ TAppManager* App = nullptr;
 TAppManager::TAppManager(std::vector<std::string> Params) : TAppCore(std::move(Params))
 {
     StartTime = NowAsDateTime();
-    SysHelper = std::make_unique<TSysHelper>(CreateDBusScreenSaverInhibitor());
+    SysHelper = std::make_unique<TSysHelper>();
     LogBanner();
 }
 
