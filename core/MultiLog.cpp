@@ -121,15 +121,6 @@ double NowAsDateTime()
     return UnixEpochAsDateTime + LocalSeconds / 86400.0;
 }
 
-std::string ChangeFileExt(const std::string& Path, std::string_view NewExt)
-{
-    const size_t Dot = Path.find_last_of('.');
-    const size_t Slash = Path.find_last_of('/');
-    if (Dot == std::string::npos || (Slash != std::string::npos && Slash > Dot))
-        return Path + std::string(NewExt);
-    return Path.substr(0, Dot) + std::string(NewExt);
-}
-
 std::string DefaultLogPath()
 {
     const std::string Exe = ExecutablePath();

@@ -30,11 +30,6 @@ std::string ResultName(int32_t Code);
 // its extension replaced by ".log".
 std::string DefaultLogPath();
 
-// Extension replacement shared by the log and settings paths: the text after
-// the last "." that is not followed by a "/" is replaced; a name without an
-// extension gets NewExt appended.
-std::string ChangeFileExt(const std::string& Path, std::string_view NewExt);
-
 // Allocation counters the leak guard reads. The executable counts its
 // allocations into these (LeakCounter.cpp); elsewhere they stay zero.
 struct TAllocationTotals {

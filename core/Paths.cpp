@@ -1,13 +1,36 @@
 #include "Paths.h"
 
-#include "MultiLog.h"
+#include "TextUtils.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::string CurrentDirectory()
+{
+    std::vector<char> Buffer(4096);
+    while (::getcwd(Buffer.data(), Buffer.size()) == nullptr) {
+        if (errno != ERANGE || Buffer.size() > (1u << 20))
+            return {};
+        Buffer.resize(Buffer.size() * 2);
+    }
+    return Buffer.data();
+}
+
+struct TDirCloser {
+    void operator()(DIR* Dir) const { ::closedir(Dir); }
+};
+
+}  // namespace
 
 std::string ExecutablePath()
 {
@@ -56,4 +79,111 @@ bool DirectoryExists(const std::string& Path)
 {
     struct stat Info {};
     return ::stat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
+}
+
+std::string ChangeFileExt(const std::string& Path, std::string_view NewExt)
+{
+    const size_t Dot = Path.find_last_of('.');
+    const size_t Slash = Path.find_last_of('/');
+    if (Dot == std::string::npos || (Slash != std::string::npos && Slash > Dot))
+        return Path + std::string(NewExt);
+    return Path.substr(0, Dot) + std::string(NewExt);
+}
+
+std::string ExpandFileName(std::string_view Path)
+{
+    if (Path.empty())
+        return {};
+    std::string Full;
+    if (Path.front() != '/') {
+        Full = CurrentDirectory();
+        Full += '/';
+    }
+    Full += Path;
+
+    std::vector<std::string_view> Parts;
+    const std::string_view Text(Full);
+    size_t Start = 0;
+    while (Start <= Text.size()) {
+        size_t End = Text.find('/', Start);
+        if (End == std::string_view::npos)
+            End = Text.size();
+        const std::string_view Part = Text.substr(Start, End - Start);
+        if (Part == "..") {
+            if (!Parts.empty())
+                Parts.pop_back();
+        } else if (!Part.empty() && Part != ".") {
+            Parts.push_back(Part);
+        }
+        Start = End + 1;
+    }
+    std::string Result;
+    Result.reserve(Full.size());
+    for (const std::string_view Part : Parts) {
+        Result += '/';
+        Result += Part;
+    }
+    if (Result.empty() || Full.back() == '/')
+        Result += '/';
+    return Result;
+}
+
+std::string GetLongName(const std::string& Path)
+{
+    std::string Full = ExpandFileName(Path);
+    struct stat Info {};
+    if (Full.empty() || ::stat(Full.c_str(), &Info) != 0)
+        return Full;
+    const bool Trailing = Full.size() > 1 && Full.back() == '/';
+    const std::string Bare = Trailing ? Full.substr(0, Full.size() - 1) : Full;
+    const size_t Slash = Bare.rfind('/');
+    if (Slash == std::string::npos || Slash + 1 >= Bare.size())
+        return Full;  // the root folder
+    const std::string Folder = Bare.substr(0, Slash + 1);
+    const std::string Name = Bare.substr(Slash + 1);
+    std::unique_ptr<DIR, TDirCloser> Dir(::opendir(Folder.c_str()));
+    if (!Dir)
+        return Full;
+    // On a case-sensitive file system the given name is the stored one; a
+    // different spelling can only be found on a case-insensitive mount.
+    std::string Stored;
+    while (const dirent* Item = ::readdir(Dir.get())) {
+        const std::string_view Candidate(Item->d_name);
+        if (Candidate == Name)
+            return Full;
+        if (Stored.empty() && Candidate.size() == Name.size()) {
+            bool Same = true;
+            for (size_t I = 0; I < Name.size() && Same; ++I)
+                Same = UpperAscii(Candidate[I]) == UpperAscii(Name[I]);
+            if (Same)
+                Stored = Candidate;
+        }
+    }
+    if (Stored.empty())
+        return Full;
+    return Folder + Stored + (Trailing ? "/" : "");
+}
+
+std::string_view ExtractFileName(std::string_view Path)
+{
+    const size_t Slash = Path.find_last_of("/\\");
+    return Slash == std::string_view::npos ? Path : Path.substr(Slash + 1);
+}
+
+std::string ExtractFilePath(std::string_view Path)
+{
+    const size_t Slash = Path.rfind('/');
+    return Slash == std::string_view::npos ? std::string() : std::string(Path.substr(0, Slash + 1));
+}
+
+std::string UpperFileExt(std::string_view Path)
+{
+    const std::string_view Name = ExtractFileName(Path);
+    const size_t Dot = Name.rfind('.');
+    if (Dot == std::string_view::npos)
+        return {};
+    std::string Ext(Name.substr(Dot));
+    for (char& C : Ext)
+        C = UpperAscii(C);
+    return Ext;
 }

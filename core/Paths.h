@@ -1,6 +1,8 @@
-// Where the program finds its files: its own folder holds "Skins/",
+// Where the program finds its files (its own folder holds "Skins/",
 // "Langs/", "Help/", "Report/"; the user's settings and last playlist sit
-// beside the executable, or in the XDG config folder when that is read-only.
+// beside the executable, or in the XDG config folder when that is
+// read-only), and the path arithmetic shared by the log, the settings, the
+// playlist and the dialogs. Only the names asked for touch the disk.
 #pragma once
 
 #include <string>
@@ -18,3 +20,25 @@ std::string UserDataPath(std::string_view Ext);
 
 bool FileExists(const std::string& Path);
 bool DirectoryExists(const std::string& Path);
+
+// Extension replacement shared by the log and settings paths: the text after
+// the last "." that is not followed by a "/" is replaced; a name without an
+// extension gets NewExt appended.
+std::string ChangeFileExt(const std::string& Path, std::string_view NewExt);
+
+// Path made absolute against the current directory, with "." and ".."
+// resolved and repeated "/" collapsed (nothing on disk is consulted). A
+// trailing "/" is kept. Empty stays empty.
+std::string ExpandFileName(std::string_view Path);
+
+// The expanded path; when it names an existing file or folder, the folder
+// part followed by the name exactly as the file system stores it (which
+// differs in letter case on case-insensitive mounts).
+std::string GetLongName(const std::string& Path);
+
+// The text after the last "/" or "\" (playlists written on Windows use "\").
+std::string_view ExtractFileName(std::string_view Path);
+// The text up to and including the last "/", empty when there is none.
+std::string ExtractFilePath(std::string_view Path);
+// ASCII upper case of the text from the last "." of the file name, with the dot.
+std::string UpperFileExt(std::string_view Path);

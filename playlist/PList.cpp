@@ -4,7 +4,6 @@
 #include "MultiLog.h"
 #include "Paths.h"
 #include "Settings.h"
-#include "SysUtils.h"
 
 #include <algorithm>
 #include <chrono>

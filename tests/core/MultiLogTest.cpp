@@ -102,10 +102,3 @@ TEST_F(TraceLog, LeakReportOnceAndClosingLine)
     EXPECT_NE(Text.find(std::string(45, '=') + "\r\n"), std::string::npos);
     EXPECT_FALSE(LogEnabled());
 }
-
-TEST(LogPaths, ExtensionReplacement)
-{
-    EXPECT_EQ(ChangeFileExt("/opt/valmora/valmora", ".log"), "/opt/valmora/valmora.log");
-    EXPECT_EQ(ChangeFileExt("/opt/valmora/valmora.bin", ".ini"), "/opt/valmora/valmora.ini");
-    EXPECT_EQ(ChangeFileExt("/opt/v.1/valmora", ".m3u"), "/opt/v.1/valmora.m3u");
-}

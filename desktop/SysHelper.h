@@ -3,7 +3,8 @@
 // in full screen, the folder dialog, and the time text of media positions.
 #pragma once
 
-#include "SysUtils.h"
+#include "Paths.h"
+#include "TextUtils.h"
 
 #include <cstdint>
 #include <memory>

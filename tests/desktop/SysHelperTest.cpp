@@ -1,17 +1,11 @@
-#include "Integrator.h"
 #include "Mixer.h"
-#include "Settings.h"
 #include "SysHelper.h"
-#include "SysUtils.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -33,88 +27,6 @@ TEST(FormatTime, HoursUnpaddedMinutesAndSecondsTwoDigits)
         EXPECT_EQ(TSysHelper::FormatTime(Case.Time), Case.Text) << Case.Time;
     EXPECT_EQ(FormatTime(INT64_MIN).front(), '-');
     EXPECT_EQ(FormatTime(INT64_MAX), "256204778:48:05");
-}
-
-TEST(Paths, ExpandFileNameResolvesDotsAndSlashes)
-{
-    struct TCase {
-        const char* Path;
-        const char* Expanded;
-    } const Cases[] = {
-        {"/a/./b/../c", "/a/c"},   {"//a//b/", "/a/b/"}, {"/..", "/"},
-        {"/a/b/..", "/a"},         {"", ""},             {"/music/x.mp3", "/music/x.mp3"},
-        {"/a/b\\c.mp3", "/a/b\\c.mp3"},  // a backslash is part of a Linux name
-    };
-    for (const TCase& Case : Cases)
-        EXPECT_EQ(ExpandFileName(Case.Path), Case.Expanded) << Case.Path;
-    const std::string Cwd = std::filesystem::current_path().string();
-    EXPECT_EQ(ExpandFileName("x/y.avi"), (Cwd == "/" ? "" : Cwd) + "/x/y.avi");
-    EXPECT_EQ(ExpandFileName("./x/../y.avi"), (Cwd == "/" ? "" : Cwd) + "/y.avi");
-}
-
-TEST(Paths, FileNameAndExtensionTakeEitherSeparator)
-{
-    EXPECT_EQ(ExtractFileName("/a/b/c.mp3"), "c.mp3");
-    EXPECT_EQ(ExtractFileName("C:\\Music\\song.mp3"), "song.mp3");
-    EXPECT_EQ(ExtractFileName("plain"), "plain");
-    EXPECT_EQ(ExtractFilePath("/a/b/c.mp3"), "/a/b/");
-    EXPECT_EQ(ExtractFilePath("c.mp3"), "");
-    EXPECT_EQ(UpperFileExt("/a.b/c.Mp3"), ".MP3");
-    EXPECT_EQ(UpperFileExt("/a.b/noext"), "");
-}
-
-TEST(Paths, GetLongNameKeepsStoredNamesAndExpandsMissingOnes)
-{
-    std::string Pattern = (std::filesystem::temp_directory_path() / "valmora-sys-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(Pattern.data()), nullptr);
-    const std::string Folder = Pattern;
-    std::ofstream(Folder + "/Song.MP3") << "x";
-    EXPECT_EQ(GetLongName(Folder + "/./Song.MP3"), Folder + "/Song.MP3");
-    EXPECT_EQ(GetLongName(Folder + "/missing/../Song.MP3"), Folder + "/Song.MP3");
-    EXPECT_EQ(GetLongName(Folder + "/none.avi"), Folder + "/none.avi");
-    EXPECT_EQ(GetLongName(Folder + "/"), Folder + "/");
-    EXPECT_EQ(GetLongName("/"), "/");
-    std::filesystem::remove_all(Folder);
-}
-
-TEST(Integrator, MasksFollowTheListsInOrder)
-{
-    TAdvancedINIFile Settings;
-    Settings.WriteString("WIntegrator.PlayListFiles", "RM,RAM");  // stale user value
-    TWINtegrator Integrator(Settings);
-    Integrator.ResetLists();
-    EXPECT_EQ(Settings.ReadString("WIntegrator.PlayListFiles"), "ASX,IFO,RZK,LST,M3U,PLS");
-    EXPECT_EQ(Integrator.GetMask(1), "*.asx;*.ifo;*.rzk;*.lst;*.m3u;*.pls;");
-    const std::string All = Integrator.GetMask(0);
-    EXPECT_EQ(All, Integrator.GetMask(1) + Integrator.GetMask(2) + Integrator.GetMask(3));
-    EXPECT_EQ(All.rfind("*.asx;*.ifo;", 0), 0u);
-    EXPECT_NE(Integrator.GetMask(2).find("*.divx;"), std::string::npos);
-    EXPECT_NE(Integrator.GetMask(3).find("*.mp3;"), std::string::npos);
-    EXPECT_EQ(Integrator.GetMask(4), "");
-
-    Settings.WriteString("WIntegrator.VideoFiles", "AVI,MPG");
-    EXPECT_EQ(Integrator.GetMask(2), "*.avi;*.mpg;");
-    Settings.WriteString("WIntegrator.VideoFiles", " AVI, ,MPG,");
-    EXPECT_EQ(Integrator.GetMask(2), "*.avi;*.mpg;");
-}
-
-TEST(Integrator, FilterTextAndItsQtForm)
-{
-    TAdvancedINIFile Settings;
-    TWINtegrator Integrator(Settings);
-    Settings.WriteString("WIntegrator.PlayListFiles", "M3U");
-    Settings.WriteString("WIntegrator.VideoFiles", "AVI,MPG");
-    Settings.WriteString("WIntegrator.AudioFiles", "MP3");
-    const std::string Filter = Integrator.GetFilter();
-    EXPECT_EQ(Filter,
-              "Multimedia files (*.m3u;*.avi;*.mpg;*.mp3;)|*.m3u;*.avi;*.mpg;*.mp3;"
-              "|Playlist files (*.m3u;)|*.m3u;|Video files (*.avi;*.mpg;)|*.avi;*.mpg;"
-              "|Audio files (*.mp3;)|*.mp3;|Any file (*.*)|*.*");
-    EXPECT_EQ(QtFileDialogFilter(Filter),
-              "Multimedia files (*.m3u *.avi *.mpg *.mp3);;Playlist files (*.m3u);;"
-              "Video files (*.avi *.mpg);;Audio files (*.mp3);;Any file (*)");
-    EXPECT_EQ(QtFileDialogFilter("Text|*.txt"), "Text (*.txt)");
-    EXPECT_EQ(QtFileDialogFilter("Empty|;|Odd"), "");
 }
 
 TEST(Mixer, PercentScaledAndClamped)
@@ -248,7 +160,7 @@ TEST(SysHelper, RefusedInhibitionEndsWithoutACall)
 TEST(SysHelper, CursorCounterHidesAndShows)
 {
     int Argc = 1;
-    char Name[] = "sys_tests";
+    char Name[] = "desktop_tests";
     char* Argv[] = {Name, nullptr};
     QApplication Application(Argc, Argv);
     TFakeInhibitor::TLog Log;

@@ -5,7 +5,8 @@
 #pragma once
 
 #include "AppManager.h"
-#include "../TestFiles.h"
+#include "Paths.h"
+#include "TestFiles.h"
 
 #include <functional>
 #include <string>
