@@ -73,6 +73,7 @@ void TAppManager::RegisterEntities()
     UI->RegisterClass("PlayList", [](QWidget* Parent) -> TVodaControl* { return new TSkinPlayList(Parent); });
     UI->RegisterClass("ShiftButton", ShiftButtonClass());
     Mixer = std::make_unique<TMixer>();
+    ScreenSaver = std::make_unique<TScreenSaverFollower>(*Entities, *SysHelper);
 
     Entities->SetEntity("Application.Build", std::make_unique<TStringEntity>(GetVersion()));
     Entities->SetEntity("Application.PowerOff", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppManager::DoPowerOff)));
@@ -114,6 +115,7 @@ void TAppManager::UnregisterEntities()
         PlayList->SaveLastRun(LastRunPlayListPath());
         PlayList.reset();
     }
+    ScreenSaver.reset();
     Reporter.reset();
     PlayListDialogs.reset();
     Integrator.reset();

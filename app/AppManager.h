@@ -9,6 +9,7 @@ class TMixer;
 class TPlayList;
 class TPlayListDialogs;
 class TPlayListReporter;
+class TScreenSaverFollower;
 class TSysHelper;
 class TWINtegrator;
 
@@ -44,6 +45,8 @@ public:
     std::unique_ptr<TInstanceLock> Mutex;
     std::unique_ptr<TCoreWindow> CoreWindow;
     std::unique_ptr<TSysHelper> SysHelper;
+    // The screen saver stays away while "System.SupressScreenSaver" is above 0.
+    std::unique_ptr<TScreenSaverFollower> ScreenSaver;
     std::unique_ptr<TWINtegrator> Integrator;
     std::unique_ptr<TPlayListDialogs> PlayListDialogs;
     std::unique_ptr<TPlayList> PlayList;

@@ -1,5 +1,6 @@
 #include "SysHelper.h"
 
+#include "Entities.h"
 #include "MultiLog.h"
 
 #include <QApplication>
@@ -118,4 +119,27 @@ std::string TSysHelper::BrowseForFolder(const std::string& Initial)
         QApplication::activeWindow(), "Choose folder", QString::fromStdString(BrowseStart(Initial)),
         QFileDialog::ShowDirsOnly);
     return Folder.toStdString();
+}
+
+TScreenSaverFollower::TScreenSaverFollower(TEntityManager& Entities, TSysHelper& SysHelper)
+    : FEntities(Entities), FSysHelper(SysHelper),
+      FSuppressHolder(Entities.GetHolder("System.SupressScreenSaver")), FTimerHolder(Entities.GetHolder("System.Timer"))
+{
+    const TEntityEvent Observer(this, &TScreenSaverFollower::Changed);
+    FSuppressHolder->Subscribe(Observer);
+    FTimerHolder->Subscribe(Observer);
+    Changed(FSuppressHolder);
+}
+
+TScreenSaverFollower::~TScreenSaverFollower()
+{
+    const TEntityEvent Observer(this, &TScreenSaverFollower::Changed);
+    FSuppressHolder->Unsubscribe(Observer);
+    FTimerHolder->Unsubscribe(Observer);
+    FSysHelper.SuppressScreenSaver(false);
+}
+
+void TScreenSaverFollower::Changed(TEntityHolder*)
+{
+    FSysHelper.SuppressScreenSaver(FEntities.GetValue("System.SupressScreenSaver") > 0);
 }

@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 
+class TEntityManager;
+class TEntityHolder;
+
 // The desktop's screen-saver switch. An inhibition is held until it is
 // ended with its cookie (or the process ends).
 class TScreenSaverInhibitor {
@@ -57,4 +60,26 @@ private:
     std::unique_ptr<TScreenSaverInhibitor> FScreenSaver;
     std::optional<uint32_t> FInhibitCookie;
     int FCursorCounter = 0;
+};
+
+// Keeps the desktop's screen saver away while the registry's
+// "System.SupressScreenSaver" is above 0 (the players set it on play and
+// pause), so that skin windows need no desktop service of their own. The
+// value may also change without a notification: each "System.Timer" tick
+// looks again.
+class TScreenSaverFollower {
+public:
+    TScreenSaverFollower(TEntityManager& Entities, TSysHelper& SysHelper);
+    // Stops watching and ends the suppression.
+    ~TScreenSaverFollower();
+    TScreenSaverFollower(const TScreenSaverFollower&) = delete;
+    TScreenSaverFollower& operator=(const TScreenSaverFollower&) = delete;
+
+private:
+    void Changed(TEntityHolder* Sender);
+
+    TEntityManager& FEntities;
+    TSysHelper& FSysHelper;
+    TEntityHolder* FSuppressHolder;
+    TEntityHolder* FTimerHolder;
 };

@@ -3,7 +3,6 @@
 #include "Entities.h"
 #include "MultiLog.h"
 #include "SkinRes.h"
-#include "SysHelper.h"
 #include "XMLTree.h"
 
 #include <QApplication>
@@ -182,41 +181,12 @@ TSkinWindow::TSkinWindow(QWidget*) : TVodaControl(nullptr)
 TSkinWindow::~TSkinWindow()
 {
     LogWrite("+TSkinWindow.Destroy");
-    const TEntityEvent Observer(this, &TSkinWindow::ScreenSaverChanged);
-    if (FSuppressHolder)
-        FSuppressHolder->Unsubscribe(Observer);
-    if (FTimerHolder)
-        FTimerHolder->Unsubscribe(Observer);
-    if (FSysHelper)
-        FSysHelper->SuppressScreenSaver(false);
     // The form must not free this control as its child: the control leaves
     // it first, then the form goes.
     Form->Window = nullptr;
     setParent(nullptr);
     Form.reset();
     LogWrite("-TSkinWindow.Destroy");
-}
-
-void TSkinWindow::SetScreenSaverInhibitor(std::unique_ptr<TScreenSaverInhibitor> Inhibitor)
-{
-    if (FSysHelper)
-        FSysHelper->SuppressScreenSaver(false);
-    FSysHelper = std::make_unique<TSysHelper>(std::move(Inhibitor));
-    ScreenSaverChanged(nullptr);
-}
-
-bool TSkinWindow::ScreenSaverSuppressed() const { return FSysHelper && FSysHelper->ScreenSaverSuppressed; }
-
-void TSkinWindow::ScreenSaverChanged(TEntityHolder*)
-{
-    if (!Resources || !Resources->Entities)
-        return;
-    const bool Suppress = Resources->Entities->GetValue("System.SupressScreenSaver") > 0;
-    if (!Suppress && !FSysHelper)
-        return;
-    if (!FSysHelper)
-        FSysHelper = std::make_unique<TSysHelper>();
-    FSysHelper->SuppressScreenSaver(Suppress);
 }
 
 void TSkinWindow::LoadFromXML(const TXMLNode& Element)
@@ -251,17 +221,6 @@ void TSkinWindow::LoadFromXML(const TXMLNode& Element)
     // The shape applies at once, whatever the size was before.
     FHandledSize = QSize(-1, -1);
     SizeChanged();
-
-    if (Resources && Resources->Entities) {
-        const TEntityEvent Observer(this, &TSkinWindow::ScreenSaverChanged);
-        // The value may also change without a notification: the program
-        // clock's tick looks again.
-        FSuppressHolder = Resources->Entities->GetHolder("System.SupressScreenSaver");
-        FSuppressHolder->Subscribe(Observer);
-        FTimerHolder = Resources->Entities->GetHolder("System.Timer");
-        FTimerHolder->Subscribe(Observer);
-        ScreenSaverChanged(FSuppressHolder);
-    }
 }
 
 void TSkinWindow::FitToForm()

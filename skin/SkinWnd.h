@@ -3,7 +3,8 @@
 // fills it and carries the element's attributes and children. The pair
 // gives the skin the window's whole look: its shape from the background's
 // mask, a resizing band along the edges, a minimum size, dragging with edge
-// snapping, wheel commands and, on request, no screen saver.
+// snapping and wheel commands. Keeping the screen saver away is the
+// desktop's business: it follows "System.SupressScreenSaver" in the registry.
 #pragma once
 
 #include "VodaCtl.h"
@@ -12,9 +13,7 @@
 #include <memory>
 
 class QKeyEvent;
-class TScreenSaverInhibitor;
 class TSkinWindow;
-class TSysHelper;
 
 class TSkinForm : public QWidget {
 public:
@@ -71,12 +70,6 @@ public:
 
     void LoadFromXML(const TXMLNode& Element) override;
 
-    // The desktop's screen-saver switch the window holds while
-    // "System.SupressScreenSaver" is above 0; D-Bus unless replaced before
-    // LoadFromXML.
-    void SetScreenSaverInhibitor(std::unique_ptr<TScreenSaverInhibitor> Inhibitor);
-    bool ScreenSaverSuppressed() const;
-
     // Fills the form's client area after the form changed size.
     void FitToForm();
 
@@ -89,10 +82,5 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
-    void ScreenSaverChanged(TEntityHolder* Sender);
-
-    std::unique_ptr<TSysHelper> FSysHelper;
-    TEntityHolder* FSuppressHolder = nullptr;
-    TEntityHolder* FTimerHolder = nullptr;
     QCursor FSkinCursor;
 };

@@ -4,7 +4,6 @@
 #include "SkinTestUtil.h"
 
 #include "Entities.h"
-#include "SysHelper.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -210,63 +209,6 @@ TEST_F(SkinWndTest, EveryWheelMessageRunsOneWheelCommand)
     Window.reset();
     Entities.SetEntity("Application.OnWheelForward", static_cast<TEntity*>(nullptr));
     Entities.SetEntity("Application.OnWheelBackward", static_cast<TEntity*>(nullptr));
-}
-
-struct TInhibitLog {
-    int Inhibits = 0;
-    int Releases = 0;
-    bool Held() const { return Inhibits > Releases; }
-};
-
-class TFakeInhibitor : public TScreenSaverInhibitor {
-public:
-    explicit TFakeInhibitor(TInhibitLog* Log) : FLog(Log) {}
-    std::optional<uint32_t> Inhibit() override
-    {
-        ++FLog->Inhibits;
-        return 7u;
-    }
-    void UnInhibit(uint32_t Cookie) override
-    {
-        EXPECT_EQ(Cookie, 7u);
-        ++FLog->Releases;
-    }
-
-private:
-    TInhibitLog* FLog;
-};
-
-TEST_F(SkinWndTest, TheScreenSaverIsHeldOffWhileTheValueIsAboveZero)
-{
-    TBaseEntity Suppress(0, 0, 0);
-    TBaseEntity Timer(0, 0, 0);
-    Entities.SetEntity("System.SupressScreenSaver", &Suppress);
-    Entities.SetEntity("System.Timer", &Timer);
-    TSkinWindow* W = Build(R"(<WINDOW id="Main" size="200,150"/>)");
-    TInhibitLog Log;
-    W->SetScreenSaverInhibitor(std::make_unique<TFakeInhibitor>(&Log));
-    EXPECT_FALSE(W->ScreenSaverSuppressed());
-    Entities.SetValue("System.SupressScreenSaver", 1);
-    EXPECT_TRUE(W->ScreenSaverSuppressed());
-    EXPECT_TRUE(Log.Held());
-    Entities.SetValue("System.SupressScreenSaver", 3);
-    EXPECT_EQ(Log.Inhibits, 1) << "one inhibition however often the value changes";
-    Entities.SetValue("System.SupressScreenSaver", 0);
-    EXPECT_FALSE(Log.Held());
-    // A value changed without a notification is seen at the next tick.
-    Suppress.Value = 1;
-    Entities.SetValue("System.Timer", 1);
-    EXPECT_TRUE(Log.Held());
-    Entities.SetValue("System.SupressScreenSaver", -1);
-    EXPECT_FALSE(Log.Held());
-    Entities.SetValue("System.SupressScreenSaver", 1);
-    // The window goes: its inhibition goes with it.
-    Window.reset();
-    EXPECT_FALSE(Log.Held());
-    EXPECT_EQ(Log.Inhibits, 3);
-    Entities.SetValue("System.SupressScreenSaver", 0);
-    Entities.SetEntity("System.SupressScreenSaver", static_cast<TEntity*>(nullptr));
-    Entities.SetEntity("System.Timer", static_cast<TEntity*>(nullptr));
 }
 
 TEST_F(SkinWndTest, TheFormHearsKeysBeforeTheFocusedControl)
