@@ -68,7 +68,10 @@ std::vector<uint8_t> IndexEntry(std::string_view Id, uint32_t Flags, uint32_t Of
 // Runs a gst-launch style pipeline description to its end. Returns an
 // empty string on success, otherwise why it failed. Elements is the list
 // of factory names the description needs; MissingElement tells the first
-// one this system lacks (empty when all exist).
+// one this system lacks (empty when all exist). MediaPipeline.cpp runs them
+// in this process; SpawnedPipeline.cpp hands them to the helper program
+// test_media_pipeline, so that tests of GStreamer-free code never link
+// GStreamer (it throws std::runtime_error when the helper cannot run).
 std::string MissingElement(const std::vector<std::string>& Elements);
 std::string RunPipeline(const std::string& Description);
 
