@@ -5,6 +5,7 @@
 #include "Mixer.h"
 #include "MultiLog.h"
 #include "PList.h"
+#include "PListFormats.h"
 #include "PListDialogs.h"
 #include "PListReportUI.h"
 #include "PListView.h"
@@ -64,8 +65,9 @@ void TAppManager::RegisterEntities()
     Integrator = std::make_unique<TWINtegrator>(*Settings);
     Integrator->ResetLists();
     PlayListDialogs = std::make_unique<TPlayListDialogsQt>(*SysHelper);
-    PlayList = std::make_unique<TPlayList>(*Entities, *Settings, *Integrator, *PlayListDialogs);
-    PlayList->LoadLastRun(LastRunPlayListPath());
+    PlayListReader = std::make_unique<TPlayListFileReader>();
+    PlayList = std::make_unique<TPlayList>(*Entities, *Settings, *Integrator, *PlayListDialogs, *PlayListReader);
+    LoadLastRun(*PlayList, LastRunPlayListPath());
     Reporter = std::make_unique<TPlayListReporter>(*Settings, [this](std::string_view Key) { return Translate(Key); });
     PlayList->Reporter = [this](TPlayList& List) { Reporter->Run(List); };
     Entities->SetEntity(TPlayList::EntityName, PlayList.get());
@@ -112,11 +114,12 @@ void TAppManager::UnregisterEntities()
     Entities->DeleteEntity("Application.OnWheelBackward");
     if (PlayList) {
         Entities->SetEntity(TPlayList::EntityName, static_cast<TEntity*>(nullptr));
-        PlayList->SaveLastRun(LastRunPlayListPath());
+        SaveLastRun(*PlayList, LastRunPlayListPath());
         PlayList.reset();
     }
     ScreenSaver.reset();
     Reporter.reset();
+    PlayListReader.reset();
     PlayListDialogs.reset();
     Integrator.reset();
     if (Mixer)

@@ -8,6 +8,7 @@
 class TMixer;
 class TPlayList;
 class TPlayListDialogs;
+class TPlayListReader;
 class TPlayListReporter;
 class TScreenSaverFollower;
 class TSysHelper;
@@ -49,6 +50,7 @@ public:
     std::unique_ptr<TScreenSaverFollower> ScreenSaver;
     std::unique_ptr<TWINtegrator> Integrator;
     std::unique_ptr<TPlayListDialogs> PlayListDialogs;
+    std::unique_ptr<TPlayListReader> PlayListReader;
     std::unique_ptr<TPlayList> PlayList;
     std::unique_ptr<TPlayListReporter> Reporter;
     std::unique_ptr<TMixer> Mixer;

@@ -51,8 +51,8 @@ bool InRange(int64_t Index, size_t Count)
 }  // namespace
 
 TPlayList::TPlayList(TEntityManager& Entities, TAdvancedINIFile& Settings, TWINtegrator& Integrator,
-                     TPlayListDialogs& Dialogs)
-    : FEntities(Entities), FSettings(Settings), FIntegrator(Integrator), FDialogs(Dialogs)
+                     TPlayListDialogs& Dialogs, TPlayListReader& Reader)
+    : FEntities(Entities), FSettings(Settings), FIntegrator(Integrator), FDialogs(Dialogs), FReader(Reader)
 {
     LogWrite("+TPlayList.Create");
     RegisterEntities();
@@ -216,18 +216,7 @@ void TPlayList::AddByType(const std::string& Path)
         AddDirectory(Name);
         return;
     }
-    const std::string Ext = UpperFileExt(Name);
-    if (Ext == ".RZK")
-        AddFromRZK(Name);
-    else if (Ext == ".M3U")
-        AddFromM3U(Name);
-    else if (Ext == ".PLS")
-        AddFromPLS(Name);
-    else if (Ext == ".LST")
-        AddFromLST(Name);
-    else if (Ext == ".ASX")
-        AddFromASX(Name);
-    else
+    if (!FReader.AddFromFile(*this, Name))
         AddFile(Name);
 }
 
@@ -362,12 +351,6 @@ std::vector<std::string> TPlayList::SelectFiles()
 std::string TPlayList::LastRunPath()
 {
     return UserDataPath(".m3u");
-}
-
-void TPlayList::LoadLastRun(const std::string& Path)
-{
-    Clear();
-    AddFromM3U(Path);
 }
 
 bool TPlayList::RepeatOn()

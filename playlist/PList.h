@@ -41,6 +41,18 @@ public:
     virtual std::string BrowseForFolder(const std::string& Initial) = 0;
 };
 
+class TPlayList;
+
+// The playlist files, apart so that the model knows no file format; the
+// formats unit provides the real one (TPlayListFileReader, PListFormats).
+class TPlayListReader {
+public:
+    virtual ~TPlayListReader() = default;
+    // Appends the entries of the playlist file at Path when its extension
+    // names a playlist format; false, with the list untouched, otherwise.
+    virtual bool AddFromFile(TPlayList& PlayList, const std::string& Path) = 0;
+};
+
 class TPlayList : public TEntity {
 public:
     // The name the application registers the playlist under; the skin's
@@ -48,7 +60,7 @@ public:
     static constexpr std::string_view EntityName = "PlayList";
 
     TPlayList(TEntityManager& Entities, TAdvancedINIFile& Settings, TWINtegrator& Integrator,
-              TPlayListDialogs& Dialogs);
+              TPlayListDialogs& Dialogs, TPlayListReader& Reader);
     ~TPlayList() override;
 
     TEntries Entries;
@@ -86,22 +98,9 @@ public:
     void Changed();
     std::vector<std::string> SelectFiles();
 
-    // The playlist files (PListFormats.cpp).
-    void AddFromRZK(const std::string& Path);
-    void AddFromM3U(const std::string& Path);
-    void AddFromPLS(const std::string& Path);
-    void AddFromLST(const std::string& Path);
-    // Throws EFOpenError when the file cannot be opened.
-    void AddFromASX(const std::string& Path);
-    // "#EXTM3U" and the paths; the old file is replaced only by a complete
-    // new one. False (logged) when it could not be written.
-    bool SaveToM3U(const std::string& Path) const;
-
-    // The playlist kept between runs: the executable's path with ".m3u".
+    // The playlist kept between runs: the executable's path with ".m3u"
+    // (read and written by LoadLastRun and SaveLastRun, PListFormats).
     static std::string LastRunPath();
-    // Clear, then the entries of the last run (none when there is no file).
-    void LoadLastRun(const std::string& Path = LastRunPath());
-    bool SaveLastRun(const std::string& Path = LastRunPath()) const { return SaveToM3U(Path); }
 
     // The eleven extensions the folder scan accepts (fixed, independent of
     // the file-type settings).
@@ -131,4 +130,5 @@ private:
     TAdvancedINIFile& FSettings;
     TWINtegrator& FIntegrator;
     TPlayListDialogs& FDialogs;
+    TPlayListReader& FReader;
 };

@@ -1,6 +1,7 @@
 #include "PListFormats.h"
 
 #include "MultiLog.h"
+#include "Paths.h"
 #include "ReplacingFile.h"
 #include "XMLTree.h"
 
@@ -242,47 +243,71 @@ std::string M3UText(const TEntries& Entries)
     return Text;
 }
 
-void TPlayList::AddFromRZK(const std::string& Path)
+void AddFromRZK(TPlayList& PlayList, const std::string& Path)
 {
     LogWrite("+TPlayList.AddFromRZK(" + Path + ")");
     if (auto File = OpenPlayList(Path))
-        ReadRZK(*this, *File);
+        ReadRZK(PlayList, *File);
     LogWrite("-TPlayList.AddFromRZK");
 }
 
-void TPlayList::AddFromM3U(const std::string& Path)
+void AddFromM3U(TPlayList& PlayList, const std::string& Path)
 {
     if (auto File = OpenPlayList(Path))
-        ReadM3U(*this, *File);
+        ReadM3U(PlayList, *File);
 }
 
-void TPlayList::AddFromPLS(const std::string& Path)
+void AddFromPLS(TPlayList& PlayList, const std::string& Path)
 {
     if (auto File = OpenPlayList(Path))
-        ReadPLS(*this, *File);
+        ReadPLS(PlayList, *File);
 }
 
-void TPlayList::AddFromLST(const std::string& Path)
+void AddFromLST(TPlayList& PlayList, const std::string& Path)
 {
     if (auto File = OpenPlayList(Path))
-        ReadLST(*this, *File);
+        ReadLST(PlayList, *File);
 }
 
-void TPlayList::AddFromASX(const std::string& Path)
+void AddFromASX(TPlayList& PlayList, const std::string& Path)
 {
     auto File = OpenPlayList(Path);
     if (!File)
         throw EFOpenError("Cannot open file \"" + Path + "\". " + std::strerror(errno));
-    ReadASX(*this, *File);
+    ReadASX(PlayList, *File);
 }
 
-bool TPlayList::SaveToM3U(const std::string& Path) const
+bool SaveToM3U(const TPlayList& PlayList, const std::string& Path)
 {
     LogWrite("+TPlayList.SaveToM3U(" + Path + ")");
     std::string Error;
-    const bool Saved = ReplaceFileContents(Path, M3UText(Entries), &Error);
+    const bool Saved = ReplaceFileContents(Path, M3UText(PlayList.Entries), &Error);
     if (!Saved)
         LogWrite("TPlayList.SaveToM3U! " + Error);
     LogWrite("-TPlayList.SaveToM3U");
     return Saved;
+}
+
+void LoadLastRun(TPlayList& PlayList, const std::string& Path)
+{
+    PlayList.Clear();
+    AddFromM3U(PlayList, Path);
+}
+
+bool TPlayListFileReader::AddFromFile(TPlayList& PlayList, const std::string& Path)
+{
+    const std::string Ext = UpperFileExt(Path);
+    if (Ext == ".RZK")
+        AddFromRZK(PlayList, Path);
+    else if (Ext == ".M3U")
+        AddFromM3U(PlayList, Path);
+    else if (Ext == ".PLS")
+        AddFromPLS(PlayList, Path);
+    else if (Ext == ".LST")
+        AddFromLST(PlayList, Path);
+    else if (Ext == ".ASX")
+        AddFromASX(PlayList, Path);
+    else
+        return false;
+    return true;
 }

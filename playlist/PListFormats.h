@@ -1,7 +1,8 @@
 // Playlist files: RZK (the native format, with titles and bookmarks), M3U,
 // PLS, LST and ASX are read; M3U is written, and keeps the playlist between
-// runs. The readers append to the list and never clear it; a title a file
-// gives renames the entry added last, whichever file it came from.
+// runs. The readers append to the list through its public operations and
+// never clear it; a title a file gives renames the entry added last,
+// whichever file it came from.
 #pragma once
 
 #include "PList.h"
@@ -32,3 +33,30 @@ void ReadASX(TPlayList& PlayList, TStream& Source);
 
 // The bytes SaveToM3U writes: "#EXTM3U" and one path per entry, CR LF.
 std::string M3UText(const TEntries& Entries);
+
+// The files at a path: nothing is added when the file cannot be opened,
+// except for ASX, which throws EFOpenError then. "+TPlayList.AddFromRZK"
+// and its companions keep the names the trace log has always used.
+void AddFromRZK(TPlayList& PlayList, const std::string& Path);
+void AddFromM3U(TPlayList& PlayList, const std::string& Path);
+void AddFromPLS(TPlayList& PlayList, const std::string& Path);
+void AddFromLST(TPlayList& PlayList, const std::string& Path);
+void AddFromASX(TPlayList& PlayList, const std::string& Path);
+// "#EXTM3U" and the paths; the old file is replaced only by a complete new
+// one. False (logged) when it could not be written.
+bool SaveToM3U(const TPlayList& PlayList, const std::string& Path);
+
+// The playlist kept between runs. Loading clears the list first; a missing
+// file leaves it empty.
+void LoadLastRun(TPlayList& PlayList, const std::string& Path = TPlayList::LastRunPath());
+inline bool SaveLastRun(const TPlayList& PlayList, const std::string& Path = TPlayList::LastRunPath())
+{
+    return SaveToM3U(PlayList, Path);
+}
+
+// The reader the model is given: the five formats by the upper-cased
+// extension ".RZK", ".M3U", ".PLS", ".LST", ".ASX".
+class TPlayListFileReader : public TPlayListReader {
+public:
+    bool AddFromFile(TPlayList& PlayList, const std::string& Path) override;
+};

@@ -29,7 +29,8 @@ struct TSetup {
     TAdvancedINIFile Settings;
     TWINtegrator Integrator{Settings};
     TNoDialogs Dialogs;
-    TPlayList PlayList{Entities, Settings, Integrator, Dialogs};
+    TPlayListFileReader Reader;
+    TPlayList PlayList{Entities, Settings, Integrator, Dialogs, Reader};
 };
 
 // 100 folders of 10 subfolders of 100 files: 90 000 media files and 10 000
@@ -97,7 +98,7 @@ void BM_LoadM3U(benchmark::State& State)
     std::ofstream(File, std::ios::binary) << Text;
     for (auto _ : State) {
         TSetup Setup;
-        Setup.PlayList.AddFromM3U(File);
+        AddFromM3U(Setup.PlayList, File);
         if (Setup.PlayList.Count() != EntryCount)
             State.SkipWithError("wrong entry count");
     }

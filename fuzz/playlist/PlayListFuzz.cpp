@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     TAdvancedINIFile Settings;
     TWINtegrator Integrator(Settings);
     TNoDialogs Dialogs;
-    TPlayList PlayList(Entities, Settings, Integrator, Dialogs);
+    TPlayListFileReader Reader;
+    TPlayList PlayList(Entities, Settings, Integrator, Dialogs, Reader);
     // An entry before reading: titles and bookmarks given ahead of any path
     // land on it.
     PlayList.AddFile("/before.avi");

@@ -4,6 +4,7 @@
 
 #include "Integrator.h"
 #include "PList.h"
+#include "PListFormats.h"
 #include "Settings.h"
 
 #include "../core/TestFiles.h"
@@ -81,6 +82,7 @@ protected:
     TAdvancedINIFile Settings;
     TWINtegrator Integrator{Settings};
     TScriptedDialogs Dialogs;
-    TPlayList PlayList{Entities, Settings, Integrator, Dialogs};
+    TPlayListFileReader Reader;
+    TPlayList PlayList{Entities, Settings, Integrator, Dialogs, Reader};
     int Notified = 0;
 };

@@ -146,14 +146,14 @@ TEST_F(PlayListFormatsTest, UnreadableFilesLeaveTheListAlone)
 {
     PlayList.AddFile("/m/kept.avi");
     Notified = 0;
-    PlayList.AddFromM3U(Temp.File("none.m3u"));
-    PlayList.AddFromPLS(Temp.File("none.pls"));
-    PlayList.AddFromLST(Temp.File("none.lst"));
-    PlayList.AddFromRZK(Temp.File("none.rzk"));
-    PlayList.AddFromM3U(Temp.Path);  // a folder
+    AddFromM3U(PlayList, Temp.File("none.m3u"));
+    AddFromPLS(PlayList, Temp.File("none.pls"));
+    AddFromLST(PlayList, Temp.File("none.lst"));
+    AddFromRZK(PlayList, Temp.File("none.rzk"));
+    AddFromM3U(PlayList, Temp.Path);  // a folder
     EXPECT_EQ(PlayList.Count(), 1);
     EXPECT_EQ(Notified, 0);
-    EXPECT_THROW(PlayList.AddFromASX(Temp.File("none.asx")), EFOpenError);
+    EXPECT_THROW(AddFromASX(PlayList, Temp.File("none.asx")), EFOpenError);
     EXPECT_EQ(PlayList.Count(), 1);
 }
 
@@ -162,19 +162,19 @@ TEST_F(PlayListFormatsTest, M3UWriterBytesAndRoundTrip)
     PlayList.Append({"/m/a.avi", "Title A", {{"mark", 5}}});
     PlayList.Append({"/m/b c.mp3", "Title B", {}});
     const std::string Path = Temp.File("out.m3u");
-    ASSERT_TRUE(PlayList.SaveToM3U(Path));
+    ASSERT_TRUE(SaveToM3U(PlayList, Path));
     EXPECT_EQ(ReadText(Path), "#EXTM3U\r\n/m/a.avi\r\n/m/b c.mp3\r\n");
 
-    PlayList.LoadLastRun(Path);  // clears first
+    LoadLastRun(PlayList, Path);  // clears first
     EXPECT_EQ(FileNames(), (std::vector<std::string>{"/m/a.avi", "/m/b c.mp3"}));
     EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "b c"}));  // titles are not kept
     EXPECT_EQ(PlayList.Current, -1);
 
     PlayList.Clear();
-    ASSERT_TRUE(PlayList.SaveLastRun(Path));
+    ASSERT_TRUE(SaveLastRun(PlayList, Path));
     EXPECT_EQ(ReadText(Path), "#EXTM3U\r\n");
     PlayList.AddFile("/x.avi");
-    PlayList.LoadLastRun(Temp.File("never-written.m3u"));
+    LoadLastRun(PlayList, Temp.File("never-written.m3u"));
     EXPECT_EQ(PlayList.Count(), 0);
 }
 
@@ -185,7 +185,7 @@ TEST_F(PlayListFormatsTest, FailedReplaceLeavesNoTemporaryBehind)
     fs::create_directory(Path);
     WriteText(Path + "/inside", "kept");
     PlayList.AddFile("/m/new.avi");
-    EXPECT_FALSE(PlayList.SaveToM3U(Path));
+    EXPECT_FALSE(SaveToM3U(PlayList, Path));
     EXPECT_EQ(ReadText(Path + "/inside"), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(Temp.Path), fs::directory_iterator()), 1);
 }
@@ -203,7 +203,7 @@ TEST_F(PlayListFormatsTest, WriteCutShortKeepsTheOldPlayList)
     rlimit Small = Old;
     Small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Small), 0);
-    const bool Saved = PlayList.SaveToM3U(Path);
+    const bool Saved = SaveToM3U(PlayList, Path);
     ::setrlimit(RLIMIT_FSIZE, &Old);
     std::signal(SIGXFSZ, OldSignal);
     EXPECT_FALSE(Saved);
@@ -221,11 +221,11 @@ TEST_F(PlayListFormatsTest, FailedWriteKeepsTheOldPlayList)
     WriteText(Path, "#EXTM3U\r\n/m/old.avi\r\n");
     ::chmod(Folder.c_str(), 0555);
     PlayList.AddFile("/m/new.avi");
-    EXPECT_FALSE(PlayList.SaveToM3U(Path));
+    EXPECT_FALSE(SaveToM3U(PlayList, Path));
     ::chmod(Folder.c_str(), 0755);
     EXPECT_EQ(ReadText(Path), "#EXTM3U\r\n/m/old.avi\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1);  // no temporary left
-    EXPECT_FALSE(PlayList.SaveToM3U(Temp.File("missing/last.m3u")));
+    EXPECT_FALSE(SaveToM3U(PlayList, Temp.File("missing/last.m3u")));
 }
 
 TEST(LastRun, BesideTheExecutable)

@@ -34,7 +34,7 @@ TEST_F(PlayListTest, RegistersTheTenCommandsAndRemovesThem)
     TAdvancedINIFile OtherSettings;
     TWINtegrator OtherIntegrator(OtherSettings);
     {
-        TPlayList Temporary(Other, OtherSettings, OtherIntegrator, Dialogs);
+        TPlayList Temporary(Other, OtherSettings, OtherIntegrator, Dialogs, Reader);
         Other.SetEntity(TPlayList::EntityName, &Temporary);  // left attached on purpose
     }
     for (const TCase& Case : Cases)

@@ -4,6 +4,7 @@
 // unless a display (or QT_QPA_PLATFORM) is given.
 #include "Integrator.h"
 #include "PList.h"
+#include "PListFormats.h"
 #include "PListView.h"
 #include "Settings.h"
 #include "SkinRes.h"
@@ -70,7 +71,8 @@ struct TSetup {
     TAdvancedINIFile Settings;
     TWINtegrator Integrator{Settings};
     TNoDialogs Dialogs;
-    TPlayList PlayList{Entities, Settings, Integrator, Dialogs};
+    TPlayListFileReader Reader;
+    TPlayList PlayList{Entities, Settings, Integrator, Dialogs, Reader};
     TXMLTree Tree;
     std::unique_ptr<TSkinResManager> Resources;
     std::unique_ptr<TSkinPlayList> View;

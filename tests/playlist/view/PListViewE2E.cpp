@@ -6,6 +6,7 @@
 // the window up for a look or a screenshot.
 #include "Integrator.h"
 #include "PList.h"
+#include "PListFormats.h"
 #include "PListView.h"
 #include "Settings.h"
 #include "SkinRes.h"
@@ -62,7 +63,8 @@ int main(int Argc, char** Argv)
     TWINtegrator Integrator(Settings);
     Integrator.ResetLists();
     TNoDialogs Dialogs;
-    TPlayList PlayList(Entities, Settings, Integrator, Dialogs);
+    TPlayListFileReader Reader;
+    TPlayList PlayList(Entities, Settings, Integrator, Dialogs, Reader);
     Entities.SetEntity(TPlayList::EntityName, &PlayList);
     const char* Artists[] = {"Miles Davis", "Nina Simone", "Björk", "Кино", "Aphex Twin", "Radiohead"};
     for (int I = 0; I < 300; ++I)

@@ -3,6 +3,7 @@
 // and that only the rows in sight are painted.
 #include "Integrator.h"
 #include "PList.h"
+#include "PListFormats.h"
 #include "PListView.h"
 #include "Settings.h"
 #include "SkinRes.h"
@@ -103,7 +104,8 @@ protected:
     TAdvancedINIFile Settings;
     TWINtegrator Integrator{Settings};
     TNoDialogs Dialogs;
-    TPlayList PlayList{Entities, Settings, Integrator, Dialogs};
+    TPlayListFileReader Reader;
+    TPlayList PlayList{Entities, Settings, Integrator, Dialogs, Reader};
     TXMLTree Tree;
     std::unique_ptr<TSkinResManager> Resources;
     std::unique_ptr<TSkinPlayList> View;
