@@ -10,6 +10,7 @@
 #include "SkinRes.h"
 #include "SkinWnd.h"
 #include "StrPack.h"
+#include "TextUtils.h"
 #include "Streams.h"
 #include "UIManager.h"
 #include "VodaCtl.h"
@@ -20,20 +21,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 
 namespace {
-
-std::string Lower(std::string_view Text)
-{
-    std::string Result(Text);
-    std::transform(Result.begin(), Result.end(), Result.begin(),
-                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-    return Result;
-}
 
 class TChecker {
 public:
@@ -78,7 +70,7 @@ private:
 
     TRegisteredEntities::const_iterator FindEntity(std::string_view Link) const
     {
-        return FRegistered.find(Lower(GetLinkName(Link)));
+        return FRegistered.find(LowerText(GetLinkName(Link)));
     }
 
     // ---- resources declared beside the windows
@@ -301,7 +293,7 @@ TRegisteredEntities Snapshot(const TEntityManager& Entities)
     for (const auto& Holder : Entities.Holders())
         if (Holder->Entity) {
             const auto* Ranged = dynamic_cast<const TBaseEntity*>(Holder->Entity);
-            Result[Lower(Holder->Name)] = Ranged ? TRegisteredValue{Ranged->Value, Ranged->Max} : TRegisteredValue{};
+            Result[LowerText(Holder->Name)] = Ranged ? TRegisteredValue{Ranged->Value, Ranged->Max} : TRegisteredValue{};
         }
     return Result;
 }

@@ -2,25 +2,6 @@
 
 #include "MultiLog.h"
 
-namespace {
-
-char UpperAscii(char C)
-{
-    return C >= 'a' && C <= 'z' ? static_cast<char>(C - ('a' - 'A')) : C;
-}
-
-}  // namespace
-
-bool SameText(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (size_t I = 0; I < A.size(); ++I)
-        if (UpperAscii(A[I]) != UpperAscii(B[I]))
-            return false;
-    return true;
-}
-
 std::string_view GetLinkName(std::string_view Link)
 {
     return Link.substr(0, Link.find('('));

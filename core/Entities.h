@@ -1,8 +1,10 @@
 // The entity registry: every operation and observable state of the program
 // is published under a text link name ("Player.Play", "Audio.Volume",
 // "PlayList.Load(Next)"). Controls, menus, keys and hand-overs reach the
-// program only through these names.
+// program only through these names. Link keys are compared with SameText.
 #pragma once
+
+#include "TextUtils.h"
 
 #include <array>
 #include <cstdint>
@@ -122,8 +124,6 @@ private:
 std::string_view GetLinkName(std::string_view Link);
 // The parameter: after the first "(" up to but not including the last character.
 std::string GetLinkParam(std::string_view Link);
-// Plain ASCII case-insensitive equality; different lengths never match.
-bool SameText(std::string_view A, std::string_view B);
 
 class TEntityManager {
 public:

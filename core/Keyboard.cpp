@@ -4,6 +4,7 @@
 #include "Language.h"
 #include "MultiLog.h"
 #include "TextStream.h"
+#include "TextUtils.h"
 
 namespace {
 
@@ -332,9 +333,7 @@ void TKeyboardManager::LoadFromStream(TStream* Stream)
         if (Line[0] == '<') {
             // Without the "<" and the last character, which may take several
             // bytes: a section name is never cut inside a character.
-            size_t End = Line.size() - 1;
-            while (End > 1 && (static_cast<unsigned char>(Line[End]) & 0xC0) == 0x80)
-                --End;
+            const size_t End = PreviousUtf8Char(Line, Line.size());
             Section = End > 1 ? Line.substr(1, End - 1) : std::string();
             continue;
         }

@@ -27,11 +27,6 @@ private:
     std::vector<std::string> FLines;
 };
 
-// True when Bytes is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view Bytes);
-// Windows-1251 (Cyrillic) bytes to UTF-8; every byte has a character.
-std::string Cp1251ToUtf8(std::string_view Bytes);
 // The rest of a stream as UTF-8 text: UTF-8 is kept (a leading byte-order
 // mark dropped), anything else is taken as Windows-1251, the code page older
 // Russian language files were written in.

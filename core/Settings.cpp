@@ -3,6 +3,7 @@
 #include "MultiLog.h"
 #include "ReplacingFile.h"
 #include "TextStream.h"
+#include "TextUtils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,17 +13,6 @@ namespace {
 std::string_view KeyOf(std::string_view Line)
 {
     return Line.substr(0, Line.find('='));
-}
-
-char LowerAscii(char C)
-{
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C + ('a' - 'A')) : C;
-}
-
-bool LessIgnoringCase(const std::string& A, const std::string& B)
-{
-    return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(),
-                                        [](char X, char Y) { return static_cast<unsigned char>(LowerAscii(X)) < static_cast<unsigned char>(LowerAscii(Y)); });
 }
 
 }  // namespace
@@ -95,7 +85,7 @@ void TAdvancedINIFile::OverloadFromStream(TStream* Stream)
 
 std::string TAdvancedINIFile::SavedText()
 {
-    std::stable_sort(Lines.begin(), Lines.end(), LessIgnoringCase);
+    std::stable_sort(Lines.begin(), Lines.end(), [](const std::string& A, const std::string& B) { return LessText(A, B); });
     std::string Text;
     std::string Previous = "^";  // no section is spelled like this
     bool First = true;

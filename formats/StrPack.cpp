@@ -1,6 +1,6 @@
 #include "StrPack.h"
 
-#include "Entities.h"
+#include "TextUtils.h"
 
 std::unique_ptr<TStream> TStreamPack::Open(std::string_view)
 {

@@ -1,7 +1,7 @@
 #include "XMLTree.h"
 
-#include "Entities.h"
 #include "MultiLog.h"
+#include "TextUtils.h"
 
 namespace {
 

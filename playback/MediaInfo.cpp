@@ -3,10 +3,10 @@
 #include "AVIParser.h"
 #include "MultiLog.h"
 #include "TextStream.h"
+#include "TextUtils.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -42,63 +42,6 @@ uint32_t ClampU32(int64_t Value)
     return static_cast<uint32_t>(std::clamp<int64_t>(Value, 0, std::numeric_limits<uint32_t>::max()));
 }
 
-bool IsUTF8(std::string_view Text)
-{
-    size_t I = 0;
-    while (I < Text.size()) {
-        const auto C = static_cast<unsigned char>(Text[I]);
-        size_t More = 0;
-        uint32_t Min = 0;
-        if (C < 0x80) {
-            ++I;
-            continue;
-        } else if ((C & 0xE0) == 0xC0) {
-            More = 1;
-            Min = 0x80;
-        } else if ((C & 0xF0) == 0xE0) {
-            More = 2;
-            Min = 0x800;
-        } else if ((C & 0xF8) == 0xF0) {
-            More = 3;
-            Min = 0x10000;
-        } else {
-            return false;
-        }
-        if (I + More >= Text.size())
-            return false;
-        uint32_t Code = C & (0x3F >> More);
-        for (size_t K = 1; K <= More; ++K) {
-            const auto N = static_cast<unsigned char>(Text[I + K]);
-            if ((N & 0xC0) != 0x80)
-                return false;
-            Code = (Code << 6) | (N & 0x3F);
-        }
-        if (Code < Min || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
-            return false;
-        I += More + 1;
-    }
-    return true;
-}
-
-void AppendUTF8(std::string& Out, uint32_t Code)
-{
-    if (Code < 0x80) {
-        Out += static_cast<char>(Code);
-    } else if (Code < 0x800) {
-        Out += static_cast<char>(0xC0 | (Code >> 6));
-        Out += static_cast<char>(0x80 | (Code & 0x3F));
-    } else if (Code < 0x10000) {
-        Out += static_cast<char>(0xE0 | (Code >> 12));
-        Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (Code & 0x3F));
-    } else {
-        Out += static_cast<char>(0xF0 | (Code >> 18));
-        Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-        Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (Code & 0x3F));
-    }
-}
-
 // UTF-16 text up to the first zero unit; a byte-order mark decides the
 // order, big-endian without one.
 std::string UTF16Text(const uint8_t* Data, size_t Size, bool BigEndian)
@@ -128,7 +71,7 @@ std::string UTF16Text(const uint8_t* Data, size_t Size, bool BigEndian)
         } else if (Code >= 0xD800 && Code <= 0xDFFF) {
             Code = 0xFFFD;
         }
-        AppendUTF8(Out, Code);
+        AppendUtf8(Out, Code);
     }
     return TrimText(Out);
 }
@@ -203,12 +146,7 @@ constexpr uint16_t BitRates[2][3][16] = {
 
 bool StartsNoCase(std::string_view Text, size_t At, std::string_view Name)
 {
-    if (Text.size() - At < Name.size())
-        return false;
-    for (size_t I = 0; I < Name.size(); ++I)
-        if (std::tolower(static_cast<unsigned char>(Text[At + I])) != std::tolower(static_cast<unsigned char>(Name[I])))
-            return false;
-    return true;
+    return At <= Text.size() && StartsWithText(Text.substr(At), Name);
 }
 
 std::string Printf(const char* Format, auto... Args)
@@ -224,11 +162,11 @@ std::string TagText(const uint8_t* Data, size_t Size)
 {
     const auto* End = static_cast<const uint8_t*>(std::memchr(Data, 0, Size));
     const std::string_view Raw(reinterpret_cast<const char*>(Data), End ? static_cast<size_t>(End - Data) : Size);
-    if (IsUTF8(Raw))
+    if (IsValidUtf8(Raw))
         return TrimText(Raw);
     std::string Out;
     for (const char C : Raw)
-        AppendUTF8(Out, static_cast<unsigned char>(C));
+        AppendUtf8(Out, static_cast<unsigned char>(C));
     return TrimText(Out);
 }
 

@@ -3,6 +3,7 @@
 #include "MultiLog.h"
 #include "Paths.h"
 #include "ReplacingFile.h"
+#include "TextUtils.h"
 #include "XMLTree.h"
 
 #include <cerrno>
@@ -74,15 +75,6 @@ private:
     size_t FPos = 0;
     size_t FEnd = 0;
 };
-
-std::string UpperPrefix(std::string_view Line, size_t Length)
-{
-    std::string Prefix(Line.substr(0, Length));
-    for (char& C : Prefix)
-        if (C >= 'a' && C <= 'z')
-            C = static_cast<char>(C - ('a' - 'A'));
-    return Prefix;
-}
 
 // The text after the first "=", or the whole line without one.
 std::string AfterEquals(const std::string& Line)
@@ -171,7 +163,7 @@ void ReadM3U(TPlayList& PlayList, TStream& Source)
     while (Reader.Next(Line)) {
         if (Line.empty())
             continue;
-        if (UpperPrefix(Line, 7) == "#EXTINF") {
+        if (StartsWithText(Line, "#EXTINF")) {
             const size_t Comma = Line.find(',');
             Title = Comma == std::string::npos ? Line : Line.substr(Comma + 1);
             continue;
@@ -194,9 +186,9 @@ void ReadPLS(TPlayList& PlayList, TStream& Source)
     while (Reader.Next(Line)) {
         if (Line.empty())
             continue;
-        if (UpperPrefix(Line, 4) == "FILE") {
+        if (StartsWithText(Line, "FILE")) {
             PlayList.AddFile(AfterEquals(Line));
-        } else if (UpperPrefix(Line, 5) == "TITLE") {
+        } else if (StartsWithText(Line, "TITLE")) {
             if (TEntry* Last = PlayList.LastEntry())
                 Last->Title = AfterEquals(Line);
         }

@@ -6,6 +6,7 @@
 #include "MultiLog.h"
 #include "SkinLayout.h"
 #include "StrPack.h"
+#include "TextUtils.h"
 #include "XMLTree.h"
 
 #include <QApplication>

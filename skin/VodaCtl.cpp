@@ -3,6 +3,7 @@
 #include "Entities.h"
 #include "MultiLog.h"
 #include "SkinRes.h"
+#include "TextUtils.h"
 #include "XMLTree.h"
 
 #include <QContextMenuEvent>
@@ -14,7 +15,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cctype>
 
 int ClampSide(int64_t Length, std::string_view What)
 {
@@ -225,9 +225,7 @@ void TVodaControl::LoadFromXML(const TXMLNode& Element)
     const int ClampedWidth = ClampSide(Width, What), ClampedHeight = ClampSide(Height, What);
 
     TAlign NewAlign = TAlign::None;
-    std::string AlignText = Element.AttributeValue("Align");
-    std::transform(AlignText.begin(), AlignText.end(), AlignText.begin(),
-                   [](unsigned char C) { return static_cast<char>(std::toupper(C)); });
+    const std::string AlignText = UpperText(Element.AttributeValue("Align"));
     bool Centred = false;
     if (AlignText == "TOP")
         NewAlign = TAlign::Top;

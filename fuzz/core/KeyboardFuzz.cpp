@@ -2,6 +2,7 @@
 // lookups the user interface makes.
 #include "Keyboard.h"
 #include "Language.h"
+#include "TextUtils.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 // scan for the delete-then-insert rule and for lookups).
 #include "Language.h"
 #include "TextStream.h"
+#include "TextUtils.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,58 +2,21 @@
 
 #include "Entities.h"
 #include "SkinRes.h"
+#include "TextUtils.h"
 #include "XMLTree.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
-namespace {
-
-bool IsContinuation(unsigned char C) { return (C & 0xC0) == 0x80; }
-
-// Strict enough for cutting: lead bytes with the right number of
-// continuation bytes.
-bool IsUtf8(std::string_view Text)
-{
-    size_t I = 0;
-    while (I < Text.size()) {
-        const auto C = static_cast<unsigned char>(Text[I]);
-        size_t Extra;
-        if (C < 0x80)
-            Extra = 0;
-        else if (C >= 0xC2 && C <= 0xDF)
-            Extra = 1;
-        else if (C >= 0xE0 && C <= 0xEF)
-            Extra = 2;
-        else if (C >= 0xF0 && C <= 0xF4)
-            Extra = 3;
-        else
-            return false;
-        if (I + Extra >= Text.size())
-            return false;
-        for (size_t K = 1; K <= Extra; ++K)
-            if (!IsContinuation(static_cast<unsigned char>(Text[I + K])))
-                return false;
-        I += Extra + 1;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string ShortenText(std::string Text, int Width, const std::function<int(std::string_view)>& Measure)
 {
     if (Measure(Text) <= Width)
         return Text;
-    const bool Utf8 = IsUtf8(Text);
+    const bool Utf8 = IsValidUtf8(Text);
     while (!Text.empty()) {
         if (Measure(Text + "...") <= Width)
             break;
-        if (Utf8)
-            while (!Text.empty() && IsContinuation(static_cast<unsigned char>(Text.back())))
-                Text.pop_back();
-        if (!Text.empty())
-            Text.pop_back();
+        Text.resize(Utf8 ? PreviousUtf8Char(Text, Text.size()) : Text.size() - 1);
     }
     if (Text.empty())
         return {};

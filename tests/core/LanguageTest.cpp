@@ -1,4 +1,5 @@
 #include "Language.h"
+#include "TextUtils.h"
 
 #include <gtest/gtest.h>
 

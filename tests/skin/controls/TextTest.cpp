@@ -53,6 +53,16 @@ TEST(ShortenText, KeepsMultiByteCharactersWhole)
     EXPECT_EQ(ShortenText("\xCF\xF0\xE8\xE2\xE5\xF2", 36, FixedWidth), "\xCF\xF0\xE8...");
 }
 
+TEST(ShortenText, IllFormedUtf8IsCutByBytes)
+{
+    // Overlong forms and surrogates are no UTF-8: each byte is a character,
+    // so two of them and "..." fit in 26 pixels.
+    EXPECT_EQ(ShortenText("\xE0\x80\xAF\xE0\x80\xAF", 26, FixedWidth), "\xE0\x80...");
+    EXPECT_EQ(ShortenText("\xED\xA0\x80\xED\xA0\x80", 26, FixedWidth), "\xED\xA0...");
+    // The same width holds one well-formed three-byte character and "...".
+    EXPECT_EQ(ShortenText("\xE2\x82\xAC\xE2\x82\xAC", 36, FixedWidth), "\xE2\x82\xAC...");
+}
+
 TEST(JustifiedLeft, LeftCentreRight)
 {
     EXPECT_EQ(JustifiedLeft(TJustify::Left, 100, 30), 0);
