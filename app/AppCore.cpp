@@ -1,6 +1,5 @@
 #include "AppCore.h"
 
-#include "CachedStream.h"
 #include "MultiLog.h"
 #include "Paths.h"
 #include "StrPack.h"
@@ -370,15 +369,8 @@ void TAppCore::LoadResources()
 
 void TAppCore::LoadSkin(const std::string& Name)
 {
-    const std::string Path = DataFolder() + "Skins/" + Name;
-    if (DirectoryExists(Path)) {
-        TDirStrPack Pack(Path);
-        UI->LoadSkin(&Pack);
-    } else if (auto File = TFileStream::Open(Path, TFileMode::Read)) {
-        TCachedStream Cached(File.get(), 16384, 2);
-        TZIPStrPack Pack(&Cached);
-        UI->LoadSkin(&Pack);
-    }
+    if (auto Pack = OpenSkinPack(DataFolder() + "Skins/" + Name))
+        UI->LoadSkin(Pack.get());
 }
 
 void TAppCore::LoadKeyboard(std::string_view ResourceName)

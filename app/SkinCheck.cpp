@@ -1,7 +1,6 @@
 #include "SkinCheck.h"
 
 #include "AppManager.h"
-#include "CachedStream.h"
 #include "Entities.h"
 #include "MultiLog.h"
 #include "PListView.h"
@@ -319,16 +318,7 @@ int CheckSkinAt(const std::string& Path, std::ostream& Out)
         TSkin Skin(App.Entities.get(), App.UI->Keyboard.get(), App.UI->Language.get());
         Skin.RegisterClass("PlayList", [](QWidget* Parent) -> TVodaControl* { return new TSkinPlayList(Parent); });
         Skin.RegisterClass("ShiftButton", ShiftButtonClass());
-        std::unique_ptr<TStream> File;
-        std::unique_ptr<TCachedStream> Cached;
-        std::unique_ptr<TStreamPack> Pack;
-        if (DirectoryExists(Path)) {
-            Pack = std::make_unique<TDirStrPack>(Path);
-        } else if ((File = TFileStream::Open(Path, TFileMode::Read))) {
-            Cached = std::make_unique<TCachedStream>(File.get(), 16384, 2);
-            Pack = std::make_unique<TZIPStrPack>(Cached.get());
-        }
-        if (Pack) {
+        if (const std::unique_ptr<TStreamPack> Pack = OpenSkinPack(Path)) {
             Skin.LoadFromPack(Pack.get());
             Report = CheckSkin(Skin, Pack.get(), Registered);
         } else {

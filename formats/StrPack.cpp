@@ -1,5 +1,6 @@
 #include "StrPack.h"
 
+#include "Paths.h"
 #include "TextUtils.h"
 
 std::unique_ptr<TStream> TStreamPack::Open(std::string_view)
@@ -39,4 +40,20 @@ std::unique_ptr<TStream> TZIPStrPack::Open(std::string_view Name)
         Content = {};
     }
     return std::make_unique<TMemoryStream>(std::move(Bytes));
+}
+
+TCachedZIPStrPack::TCachedZIPStrPack(TStream* Archive) : FCached(Archive, 16384, 2), FPack(&FCached) {}
+
+TCachedZIPStrPack::TCachedZIPStrPack(std::unique_ptr<TStream> Archive)
+    : FOwned(std::move(Archive)), FCached(FOwned.get(), 16384, 2), FPack(&FCached)
+{
+}
+
+std::unique_ptr<TStreamPack> OpenSkinPack(const std::string& Path)
+{
+    if (DirectoryExists(Path))
+        return std::make_unique<TDirStrPack>(Path);
+    if (auto File = TFileStream::Open(Path, TFileMode::Read))
+        return std::make_unique<TCachedZIPStrPack>(std::move(File));
+    return nullptr;
 }

@@ -2,6 +2,7 @@
 // folder or in a ZIP archive (a user's file or the built-in default skin).
 #pragma once
 
+#include "CachedStream.h"
 #include "PKZip.h"
 #include "Streams.h"
 
@@ -49,3 +50,25 @@ public:
 private:
     TPKZIP FZip;
 };
+
+// A ZIP archive read through a block cache of its own: 16 KiB blocks, two
+// of them (the central directory and the member being read), so the many
+// small reads of the archive scan become block reads of the file.
+class TCachedZIPStrPack : public TStreamPack {
+public:
+    // Archive is not owned and must outlive the pack.
+    explicit TCachedZIPStrPack(TStream* Archive);
+    // The pack owns Archive.
+    explicit TCachedZIPStrPack(std::unique_ptr<TStream> Archive);
+    std::unique_ptr<TStream> Open(std::string_view Name) override { return FPack.Open(Name); }
+
+private:
+    std::unique_ptr<TStream> FOwned;
+    TCachedStream FCached;
+    TZIPStrPack FPack;
+};
+
+// The skin at Path: the folder when Path names one, otherwise the file read
+// as a ZIP archive; none when there is neither. Start-up, the skin selector
+// and "--skin-check" all open skins here.
+std::unique_ptr<TStreamPack> OpenSkinPack(const std::string& Path);

@@ -48,8 +48,7 @@ void TSkin::LoadFromZIP(TStream* Stream)
 {
     LogWrite("+TSkin.LoadFromZIP");
     if (Stream) {
-        TCachedStream Cached(Stream, 16384, 2);
-        TZIPStrPack Pack(&Cached);
+        TCachedZIPStrPack Pack(Stream);
         LoadFromPack(&Pack);
     }
     LogWrite("-TSkin.LoadFromZIP");

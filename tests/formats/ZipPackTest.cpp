@@ -342,4 +342,25 @@ TEST(DirPack, OpensFilesUnderTheDirectory)
     std::filesystem::remove_all(Folder);
 }
 
+TEST(SkinPack, AFolderAZipArchiveOrNothing)
+{
+    char Pattern[] = "/tmp/valmora-skinpack-XXXXXX";
+    ASSERT_NE(::mkdtemp(Pattern), nullptr);
+    const std::string Folder = Pattern;
+    std::filesystem::create_directory(Folder + "/Plain");
+    std::ofstream(Folder + "/Plain/interface.xml", std::ios::binary) << "<Skin>folder</Skin>";
+    std::ofstream(Folder + "/Packed.zip", std::ios::binary)
+        << BuildZip({Member("interface.xml", "<Skin>zip</Skin>", 8), Member("img/a.bmp", "BM")});
+
+    const auto Plain = OpenSkinPack(Folder + "/Plain");
+    ASSERT_TRUE(Plain);
+    EXPECT_EQ(OpenText(*Plain, "interface.xml"), "<Skin>folder</Skin>");
+    const auto Packed = OpenSkinPack(Folder + "/Packed.zip");
+    ASSERT_TRUE(Packed);
+    EXPECT_EQ(OpenText(*Packed, "INTERFACE.XML"), "<Skin>zip</Skin>");
+    EXPECT_EQ(OpenText(*Packed, "img/a.bmp"), "BM");
+    EXPECT_FALSE(OpenSkinPack(Folder + "/missing.zip"));
+    std::filesystem::remove_all(Folder);
+}
+
 }  // namespace
