@@ -5,6 +5,8 @@
 // a small valid bitmap, so areas, masks and glyph strips get real pixels.
 #include "SkinTestUtil.h"
 
+#include "SkinControls.h"
+
 #include <QImageReader>
 #include <QPainter>
 
@@ -18,20 +20,6 @@ namespace {
 constexpr int MaxControls = 300;
 // Pictures larger than this are not painted: time, not coverage.
 constexpr int64_t MaxPaintPixels = 256 * 256;
-
-TVodaControl* Build(TVodaControl* Parent, const TXMLNode& Element, TSkinResManager* Resources, int& Budget)
-{
-    --Budget;
-    TVodaControl* Control = Parent ? new TVodaControl(Parent) : new TSkinWindow();
-    Control->Resources = Resources;
-    Control->LoadFromXML(Element);
-    for (const auto& Child : Element.Children) {
-        if (Budget <= 0)
-            break;
-        Build(Control, *Child, Resources, Budget);
-    }
-    return Control;
-}
 
 void Paint(QWidget* Widget)
 {
@@ -99,13 +87,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         }
         Painter.end();
 
+        // Windows are built as a loaded skin builds them: the real control
+        // classes, templates included.
+        TControlBuilder Builder;
+        Builder.RegisterClass("ShiftButton", ShiftButtonClass());
         int Budget = MaxControls;
         int Windows = 0;
         if (Tree->Root())
             for (const auto& Child : Tree->Root()->Children) {
                 if (!SameText(Child->Name, "WINDOW") || Budget <= 0 || ++Windows > 3)
                     continue;
-                std::unique_ptr<TSkinWindow> Window(static_cast<TSkinWindow*>(Build(nullptr, *Child, &Resources, Budget)));
+                std::unique_ptr<TVodaControl> Built(Builder.Build(nullptr, *Child, Tree->Root(), &Resources, &Budget));
+                auto* Window = dynamic_cast<TSkinWindow*>(Built.get());
+                if (!Window)
+                    continue;
                 Window->SkinLoaded();
                 Paint(Window->Form.get());
                 Window->Form->SetFormSize(Window->Form->width() / 2 + 7, Window->Form->height() / 2 + 3);

@@ -2,35 +2,30 @@
 // turns element names into control classes. Windows are built on demand.
 #pragma once
 
+#include "SkinControls.h"
 #include "SkinRes.h"
 #include "XMLTree.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-class QWidget;
 class TStream;
 class TStreamPack;
 class TSkinWindow;
-class TVodaControl;
 
 class TSkin {
 public:
-    // Creates a control of one class as a child of Parent (none for a window).
-    using TControlClass = std::function<TVodaControl*(QWidget* Parent)>;
+    using TControlClass = ::TControlClass;
 
-    // Registers the skin's own element classes in table order.
+    // Starts with the skin engine's own element classes.
     TSkin(TEntityManager* Entities, TKeyboardManager* Keyboard, TLanguageManager* Language);
     ~TSkin();
     TSkin(const TSkin&) = delete;
     TSkin& operator=(const TSkin&) = delete;
 
     // Later registrations of a name win.
-    void RegisterClass(std::string Name, TControlClass Class);
+    void RegisterClass(std::string Name, TControlClass Class) { Builder.RegisterClass(std::move(Name), std::move(Class)); }
     void Clear();
     // Reads "interface.xml" and the resources it names; a pack without a
     // readable description leaves a skin without windows.
@@ -41,23 +36,15 @@ public:
     bool HasWindow(std::string_view Id) const;
 
     // Depth first from Start's children: the element named Name whose "id" is Id.
-    static const TXMLNode* FindElement(const TXMLNode* Start, std::string_view Name, std::string_view Id);
+    static const TXMLNode* FindElement(const TXMLNode* Start, std::string_view Name, std::string_view Id)
+    {
+        return TControlBuilder::FindElement(Start, Name, Id);
+    }
 
-    std::vector<std::pair<std::string, TControlClass>> Classes;
+    // The element-name table and the builder every window is made with.
+    TControlBuilder Builder;
     std::unique_ptr<TSkinResManager> Resources;
     std::unique_ptr<TXMLTree> Tree;
 
-    // Templates may name templates; this bounds how deep a skin can nest
-    // controls, so a template that includes itself ends.
-    static constexpr int MaxControlDepth = 64;
-
-private:
-    TVodaControl* BuildControl(TVodaControl* Parent, const TXMLNode& Element, int Depth);
-    TVodaControl* CreateControl(TVodaControl* Parent, std::string_view ElementName) const;
+    static constexpr int MaxControlDepth = TControlBuilder::MaxControlDepth;
 };
-
-// Registers the skin classes the skin engine itself provides (WINDOW,
-// PANEL, BUTTON, RESIZER, SLIDER, TEXT, LINK, ANIMATION, DIAGRAM).
-void RegisterSkinClasses(TSkin& Skin);
-// The shift button, which the application registers as "ShiftButton".
-TSkin::TControlClass ShiftButtonClass();

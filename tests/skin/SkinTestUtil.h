@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Entities.h"
+#include "SkinControls.h"
 #include "SkinRes.h"
 #include "SkinWnd.h"
 #include "StrPack.h"
@@ -68,23 +69,12 @@ inline std::unique_ptr<TXMLTree> ParseSkin(const std::string& Text)
     return Tree;
 }
 
-// The loader's way of building: a control per element (a top WINDOW a
-// skin window, everything else a plain panel), resources set, parent attached,
-// attributes read, then the children.
+// A control and everything under it, built as a loaded skin builds them:
+// the engine's element classes, GROUP templates found under Root.
 inline TVodaControl* BuildSkinControl(TVodaControl* Parent, const TXMLNode& Element, TSkinResManager* Resources,
-                                      int Depth = 0)
+                                      const TXMLNode* Root = nullptr)
 {
-    TVodaControl* Control;
-    if (!Parent && SameText(Element.Name, "WINDOW"))
-        Control = new TSkinWindow();
-    else
-        Control = new TVodaControl(Parent);
-    Control->Resources = Resources;
-    Control->LoadFromXML(Element);
-    if (Depth < 64)
-        for (const auto& Child : Element.Children)
-            BuildSkinControl(Control, *Child, Resources, Depth + 1);
-    return Control;
+    return TControlBuilder().Build(Parent, Element, Root, Resources);
 }
 
 // The WINDOW with that id under Root, built and told the skin is loaded;
@@ -96,7 +86,7 @@ inline std::unique_ptr<TSkinWindow> BuildSkinWindow(const TXMLNode* Root, std::s
         return nullptr;
     for (const auto& Child : Root->Children)
         if (SameText(Child->Name, "WINDOW") && SameText(Child->AttributeValue("id"), Id)) {
-            std::unique_ptr<TSkinWindow> Window(static_cast<TSkinWindow*>(BuildSkinControl(nullptr, *Child, Resources)));
+            std::unique_ptr<TSkinWindow> Window(static_cast<TSkinWindow*>(BuildSkinControl(nullptr, *Child, Resources, Root)));
             Window->SkinLoaded();
             return Window;
         }

@@ -113,13 +113,6 @@ const char* SkinText = R"X(<SKIN>
   </PANEL>
 </SKIN>)X";
 
-TVodaControl* CreateControl(const std::string& Name, QWidget* Parent)
-{
-    if (TVodaControl* Control = CreateSkinControl(Name, Parent))
-        return Control;
-    return new TVodaControl(Parent);
-}
-
 // The window and the entities a player would have registered.
 struct TBenchWindow {
     TEntityManager Entities;
@@ -160,15 +153,10 @@ struct TBenchWindow {
         Resources->Load(Tree.Root(), &Pack);
         for (const auto& Child : Tree.Root()->Children)
             if (SameText(Child->Name, "PANEL")) {
-                Root = std::make_unique<TVodaControl>();
-                Root->Resources = Resources.get();
-                Root->LoadFromXML(*Child);
-                for (const auto& Element : Child->Children) {
-                    TVodaControl* Control = CreateControl(Element->Name, Root.get());
-                    Control->Resources = Resources.get();
-                    Control->LoadFromXML(*Element);
-                    ++Controls;
-                }
+                TControlBuilder Builder;
+                Builder.RegisterClass("ShiftButton", ShiftButtonClass());
+                Root.reset(Builder.Build(nullptr, *Child, Tree.Root(), Resources.get()));
+                Controls = static_cast<int>(Root->findChildren<TVodaControl*>().size());
             }
     }
     ~TBenchWindow()

@@ -31,27 +31,6 @@ namespace {
 constexpr int MaxControls = 200;
 constexpr int64_t MaxPaintPixels = 256 * 256;
 
-TVodaControl* Create(const std::string& Name, QWidget* Parent)
-{
-    if (TVodaControl* Control = CreateSkinControl(Name, Parent))
-        return Control;
-    return new TVodaControl(Parent);
-}
-
-void Build(TVodaControl* Parent, const TXMLNode& Element, TSkinResManager* Resources, int& Budget,
-           std::vector<TVodaControl*>& All)
-{
-    for (const auto& Child : Element.Children) {
-        if (--Budget <= 0)
-            return;
-        TVodaControl* Control = Create(Child->Name, Parent);
-        Control->Resources = Resources;
-        Control->LoadFromXML(*Child);
-        All.push_back(Control);
-        Build(Control, *Child, Resources, Budget, All);
-    }
-}
-
 void Mouse(QWidget* Widget, QEvent::Type Type, QPoint Point, Qt::MouseButton Button, Qt::MouseButtons Buttons)
 {
     QMouseEvent Event(Type, Point, Widget->mapToGlobal(Point), Button, Buttons, Qt::NoModifier);
@@ -119,10 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             std::unique_ptr<TVodaControl> Root(new TVodaControl());
             Root->Resources = &Resources;
             Root->SetBounds(0, 0, 200, 120);
+            // Built as a loaded skin builds windows, templates included.
+            TControlBuilder Builder;
+            Builder.RegisterClass("ShiftButton", ShiftButtonClass());
             int Budget = MaxControls;
-            std::vector<TVodaControl*> All;
-            Build(Root.get(), *Tree->Root(), &Resources, Budget, All);
+            for (const auto& Child : Tree->Root()->Children)
+                Builder.Build(Root.get(), *Child, Tree->Root(), &Resources, &Budget);
             Root->SkinLoaded();
+            const QList<TVodaControl*> All = Root->findChildren<TVodaControl*>();
             for (int I = 0; I < 3; ++I) {
                 // The clock wraps rather than overflows here.
                 Timer.Value = static_cast<int64_t>(static_cast<uint64_t>(Timer.Value) + 1);

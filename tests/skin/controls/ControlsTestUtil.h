@@ -46,22 +46,13 @@ inline QImage FrameStrip(int Count, int W, int H)
     return Image;
 }
 
-// The control for an element name, as the skin loader makes it.
-inline TVodaControl* CreateControl(const std::string& Name, QWidget* Parent)
+// The controls of an element as a loaded skin builds them: the engine's
+// classes with the application's "ShiftButton", templates included.
+inline TVodaControl* BuildControls(const TXMLNode& Element, const TXMLNode* Root, TSkinResManager* Resources)
 {
-    if (TVodaControl* Control = CreateSkinControl(Name, Parent))
-        return Control;
-    return new TVodaControl(Parent);
-}
-
-inline TVodaControl* BuildControls(TVodaControl* Parent, const TXMLNode& Element, TSkinResManager* Resources)
-{
-    TVodaControl* Control = CreateControl(Element.Name, Parent);
-    Control->Resources = Resources;
-    Control->LoadFromXML(Element);
-    for (const auto& Child : Element.Children)
-        BuildControls(Control, *Child, Resources);
-    return Control;
+    TControlBuilder Builder;
+    Builder.RegisterClass("ShiftButton", ShiftButtonClass());
+    return Builder.Build(nullptr, Element, Root, Resources);
 }
 
 class ControlsTest : public ::testing::Test {
@@ -80,7 +71,7 @@ protected:
         Resources->Load(Tree->Root(), &Pack);
         for (const auto& Child : Tree->Root()->Children)
             if (SameText(Child->Name, "PANEL")) {
-                Root.reset(BuildControls(nullptr, *Child, Resources.get()));
+                Root.reset(BuildControls(*Child, Tree->Root(), Resources.get()));
                 Root->SkinLoaded();
                 if (Show) {
                     Root->move(100, 100);
