@@ -239,10 +239,15 @@ void TSkinWindow::Resized()
         Form->setMask(MaskFor(Background->CreateRegion(width(), height()), size()));
 }
 
+bool TSkinWindow::HostedByForm() const
+{
+    return Form && Form->isAncestorOf(this);
+}
+
 void TSkinWindow::mousePressEvent(QMouseEvent* Event)
 {
     const QPoint Point = Event->position().toPoint();
-    if (Form && WindowHitTest(Point, size(), Form->ResizerMargin) == THitTest::Transparent) {
+    if (HostedByForm() && WindowHitTest(Point, size(), Form->ResizerMargin) == THitTest::Transparent) {
         // The band belongs to the form beneath.
         if (Event->button() == Qt::LeftButton)
             Form->BeginResize(Form->HitTest(mapTo(Form.get(), Point)), Event->globalPosition().toPoint());
@@ -254,11 +259,11 @@ void TSkinWindow::mousePressEvent(QMouseEvent* Event)
 
 void TSkinWindow::mouseMoveEvent(QMouseEvent* Event)
 {
-    if (Form && Form->Resizing()) {
+    if (HostedByForm() && Form->Resizing()) {
         Form->ResizeTo(Event->globalPosition().toPoint());
         return;
     }
-    if (Form && Form->ResizerMargin > 0 && Event->buttons() == Qt::NoButton) {
+    if (HostedByForm() && Form->ResizerMargin > 0 && Event->buttons() == Qt::NoButton) {
         const QPoint Point = Event->position().toPoint();
         if (WindowHitTest(Point, size(), Form->ResizerMargin) == THitTest::Transparent)
             setCursor(ResizeCursor(Form->HitTest(mapTo(Form.get(), Point))));
@@ -270,7 +275,7 @@ void TSkinWindow::mouseMoveEvent(QMouseEvent* Event)
 
 void TSkinWindow::mouseReleaseEvent(QMouseEvent* Event)
 {
-    if (Form && Form->Resizing() && Event->button() == Qt::LeftButton)
+    if (HostedByForm() && Form->Resizing() && Event->button() == Qt::LeftButton)
         Form->EndResize();
     TVodaControl::mouseReleaseEvent(Event);
 }

@@ -82,5 +82,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
+    // False for a WINDOW element built inside another window: it lives in
+    // its parent like a panel, and its own form neither hosts nor resizes it.
+    bool HostedByForm() const;
+
     QCursor FSkinCursor;
 };

@@ -1,6 +1,6 @@
 // Skin windows on the offscreen platform: form size and centring, the
 // resize band and the minimum size, window shapes from masked split
-// backgrounds, the wheel, key preview and the screen-saver switch.
+// backgrounds, the wheel and key preview.
 #include "SkinTestUtil.h"
 
 #include "Entities.h"
@@ -142,6 +142,32 @@ TEST_F(SkinWndTest, DraggingEdgesStopsAtTheMinimumSize)
     // A program size below the minimum becomes the minimum.
     Form->SetFormSize(100, 500);
     EXPECT_EQ(Form->size(), QSize(400, 500));
+}
+
+TEST_F(SkinWndTest, AWindowInsideAWindowIsNoFormOfItsOwn)
+{
+    // A WINDOW element nested in a window is built into its parent like a
+    // panel: its band neither resizes nor looks for a form above it.
+    TSkinWindow* W = Build(R"(<WINDOW id="Main" size="300,200" resizer="6" pos="40,40">
+        <WINDOW id="Inner" pos="20,20" size="100,80" resizer="6"/></WINDOW>)");
+    auto* Inner = dynamic_cast<TSkinWindow*>(W->FindControl("Inner"));
+    ASSERT_NE(Inner, nullptr);
+    ASSERT_EQ(Inner->parentWidget(), W);
+    const QRect Outer = W->Form->geometry();
+    for (const QPoint Local : {QPoint(2, 2), QPoint(50, 40)}) {
+        const QPoint Global = Inner->mapToGlobal(Local);
+        QMouseEvent Move(QEvent::MouseMove, QPointF(Local), QPointF(Global), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(Inner, &Move);
+        QMouseEvent Press(QEvent::MouseButtonPress, QPointF(Local), QPointF(Global), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(Inner, &Press);
+        QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(Local), QPointF(Global), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Inner, &Release);
+    }
+    EXPECT_FALSE(Inner->Form->Resizing());
+    EXPECT_EQ(W->Form->geometry(), Outer);
 }
 
 TEST_F(SkinWndTest, WithoutResizerTheEdgesDragTheWindow)
