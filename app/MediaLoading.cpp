@@ -39,11 +39,15 @@ void TMediaLoading::RegisterEntities()
                          std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TMediaLoading::OnOpenPlayPause)));
     Entities().SetEntity("Application.LoadFromPlayList",
                          std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TMediaLoading::OnLoadFromPlayList)));
+    // The play button follows the player whoever changes it: the end of a
+    // film pauses through the queue, a skin may bind "Player.Pause" itself.
+    Entities().Subscribe("Player.Play", TEntityEvent(this, &TMediaLoading::OnPlayStateChanged));
 }
 
 void TMediaLoading::UnregisterEntities()
 {
     FreePlayer();
+    Entities().Unsubscribe("Player.Play", TEntityEvent(this, &TMediaLoading::OnPlayStateChanged));
     Entities().DeleteEntity("Application.OpenPlayPause");
     Entities().DeleteEntity("Application.LoadFromPlayList");
 }
@@ -93,6 +97,14 @@ void TMediaLoading::OnLoadFromPlayList(TEntityHolder*)
     MirrorPlayState();
     Entities().SetText("Application.Title", Entities().GetText("Player.Title"));
     LogWrite("-TAppManager.OnLoadFromPlayList");
+}
+
+void TMediaLoading::OnPlayStateChanged(TEntityHolder*)
+{
+    // Only a change is passed on, so that the mirror's own notification
+    // does not repeat for every tick of an unchanged state.
+    if (Entities().GetValue("Application.OpenPlayPause") != Entities().GetValue("Player.Play"))
+        MirrorPlayState();
 }
 
 void TMediaLoading::OnOpenPlayPause(TEntityHolder*)

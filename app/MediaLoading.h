@@ -46,6 +46,7 @@ public:
 private:
     TEntityManager& Entities() { return *FContext.Entities; }
     void MirrorPlayState();
+    void OnPlayStateChanged(TEntityHolder* Sender);
 
     TPlayerContext FContext;
     TEngineFactory FMakeEngine;

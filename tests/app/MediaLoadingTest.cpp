@@ -94,6 +94,18 @@ TEST_F(TMediaLoadingFixture, LoadPlaysAndMirrorsThePlayState)
     EXPECT_EQ(Entities.GetValue("Application.OpenPlayPause"), 1);
 }
 
+TEST_F(TMediaLoadingFixture, PlayButtonFollowsPausesFromElsewhere)
+{
+    Current = "/films/clip.avi";
+    Entities.Execute("Application.LoadFromPlayList");
+    ASSERT_EQ(Entities.GetValue("Application.OpenPlayPause"), 1);
+    // The end of a film pauses through the queue, not through the button.
+    Entities.Execute("Player.Pause");
+    EXPECT_EQ(Entities.GetValue("Application.OpenPlayPause"), 0);
+    Entities.Execute("Player.Play");
+    EXPECT_EQ(Entities.GetValue("Application.OpenPlayPause"), 1);
+}
+
 TEST_F(TMediaLoadingFixture, SecondLoadFreesTheFirstEngineBeforeCreatingTheNext)
 {
     Current = "/a.avi";
