@@ -99,11 +99,15 @@ TAudioOutput MakeAudioOutput()
     TElementPtr Sink;
     for (const char* Factory : {"autoaudiosink", "pulsesink", "alsasink"}) {
         TElementPtr Candidate = MakeElement(Factory);
-        if (Candidate && OpensDevice(Candidate.get())) {
+        if (!Candidate)
+            continue;
+        if (OpensDevice(Candidate.get())) {
             Sink = std::move(Candidate);
             Output.SinkName = Factory;
-            break;
         }
+        // The automatic sink has tried every device sink already; asking
+        // them again would only double the wait on a machine without sound.
+        break;
     }
     if (!Sink) {
         // No sound device (a machine without sound, a build server): the
