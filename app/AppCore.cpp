@@ -262,9 +262,18 @@ void TAppCore::RunLoop()
     Timer->setInterval(100);
     QObject::connect(Timer.get(), &QTimer::timeout, [this] { Guarded([this] { OnTimer(); }); });
     Timer->start();
+    // Queued commands run at the loop's next turn: a file given on the
+    // command line starts without waiting for a tick.
+    const auto RunQueueSoon = [this] {
+        QTimer::singleShot(0, Timer.get(), [this] { Guarded([this] { Entities->ProcessQueue(); }); });
+    };
+    Entities->OnQueued = RunQueueSoon;
+    if (Entities->QueueLength() > 0)
+        RunQueueSoon();
     WatchTerminationSignals();
     QApplication::exec();
     UnwatchTerminationSignals();
+    Entities->OnQueued = nullptr;
     Timer.reset();
 }
 

@@ -1,19 +1,25 @@
 #include "AppManager.h"
 
 #include "CommandLine.h"
+#include "GraphHelper.h"
 #include "Integrator.h"
+#include "MediaLoading.h"
 #include "Mixer.h"
 #include "MultiLog.h"
+#include "Paths.h"
+#include "PlayerDS.h"
 #include "PList.h"
-#include "PListFormats.h"
 #include "PListDialogs.h"
+#include "PListFormats.h"
 #include "PListReportUI.h"
 #include "PListView.h"
-#include "Paths.h"
+#include "SkinVideo.h"
 #include "SysHelper.h"
 #include "UIManager.h"
+#include "VideoWindow.h"
 
 #include <QLocale>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -71,13 +77,20 @@ void TAppManager::RegisterEntities()
     Reporter = std::make_unique<TPlayListReporter>(*Settings, [this](std::string_view Key) { return Translate(Key); });
     PlayList->Reporter = [this](TPlayList& List) { Reporter->Run(List); };
     Entities->SetEntity(TPlayList::EntityName, PlayList.get());
+    VideoWindow = std::make_unique<TVideoWindow>(Entities.get());
+    Entities->SetEntity(TVideoWindow::EntityName, VideoWindow.get());
     UI->SetTrayIcon(Settings->ReadBool("Application.MinimizeToTray"));
+    UI->RegisterClass("Video", [](QWidget* Parent) -> TVodaControl* { return new TSkinVideo(Parent); });
     UI->RegisterClass("PlayList", [](QWidget* Parent) -> TVodaControl* { return new TSkinPlayList(Parent); });
     UI->RegisterClass("ShiftButton", ShiftButtonClass());
     Mixer = std::make_unique<TMixer>();
     ScreenSaver = std::make_unique<TScreenSaverFollower>(*Entities, *SysHelper);
 
     Entities->SetEntity("Application.Build", std::make_unique<TStringEntity>(GetVersion()));
+    Media = std::make_unique<TMediaLoading>(
+        PlayerContext(), [this](TEngineKind Kind) { return MakeEngine(Kind); }, [this] { return PlayList->GetCurrentFileName(); },
+                                            [this] { return GetAppName() + " " + GetVersion(); });
+    Media->RegisterEntities();
     Entities->SetEntity("Application.PowerOff", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppManager::DoPowerOff)));
     Entities->SetEntity("Audio.Volume", std::make_unique<TBaseEntity>(0, Settings->ReadInteger("Audio.Volume"), 100,
                                                                       TEntityEvent(this, &TAppManager::DoVolume)));
@@ -97,8 +110,32 @@ void TAppManager::RegisterEntities()
                                                                            TEntityEvent(this, &TAppManager::DoConfigLanguage)));
 }
 
+TPlayerContext TAppManager::PlayerContext()
+{
+    TPlayerContext Context;
+    Context.Entities = Entities.get();
+    Context.Settings = Settings.get();
+    Context.ShowAlert = [this](const std::string& Text) { ShowAlert(Text); };
+    Context.ShowModalById = [this](const std::string& Id) { UI->ShowModalById(Id); };
+    Context.ProgramFolder = DataFolder();
+    return Context;
+}
+
+std::unique_ptr<TPlayer> TAppManager::MakeEngine(TEngineKind)
+{
+    // DVDs and QuickTime movies are played by the main engine until they
+    // have engines of their own.
+    return std::make_unique<TPlayerDS>(PlayerContext());
+}
+
 void TAppManager::UnregisterEntities()
 {
+    // The engine goes first: it lets go of the video window and the audio
+    // entities while they still exist.
+    if (Media) {
+        Media->UnregisterEntities();
+        Media.reset();
+    }
     Entities->DeleteEntity("Config.Language");
     Entities->DeleteEntity("Config.Window.MultiInstance");
     Entities->DeleteEntity("Config.Window.Tray");
@@ -112,6 +149,10 @@ void TAppManager::UnregisterEntities()
     Entities->DeleteEntity("Audio.Mute");
     Entities->DeleteEntity("Application.OnWheelForward");
     Entities->DeleteEntity("Application.OnWheelBackward");
+    if (VideoWindow) {
+        Entities->SetEntity(TVideoWindow::EntityName, static_cast<TEntity*>(nullptr));
+        VideoWindow.reset();
+    }
     if (PlayList) {
         Entities->SetEntity(TPlayList::EntityName, static_cast<TEntity*>(nullptr));
         SaveLastRun(*PlayList, LastRunPlayListPath());
@@ -257,6 +298,9 @@ void TAppManager::Run()
         RegisterEntities();
         UI->ShowWindowById(HasParam("/MENU") ? "Menu" : HasParam("/INFO") ? "Info" : "Main");
         LogWrite("=== Application has been shown");
+        // The media framework reads its plugin registry once; done after the
+        // first paint, so starting without a file never waits for it.
+        QTimer::singleShot(300, [] { TGraphHelper::InitFramework(); });
         ProcessCommandLine();
         // Only the instance that holds the lock takes hand-overs; one
         // started with "/NEW" beside it runs on its own.

@@ -4,6 +4,7 @@
 
 #include "AppCore.h"
 #include "CoreWindow.h"
+#include "MediaLoading.h"
 
 class TMixer;
 class TPlayList;
@@ -12,6 +13,7 @@ class TPlayListReader;
 class TPlayListReporter;
 class TScreenSaverFollower;
 class TSysHelper;
+class TVideoWindow;
 class TWINtegrator;
 
 class TAppManager : public TAppCore {
@@ -54,6 +56,14 @@ public:
     std::unique_ptr<TPlayList> PlayList;
     std::unique_ptr<TPlayListReporter> Reporter;
     std::unique_ptr<TMixer> Mixer;
+    std::unique_ptr<TVideoWindow> VideoWindow;
+    // The playing engine and the commands that load and toggle it.
+    std::unique_ptr<TMediaLoading> Media;
+
+    // What every engine is given: the registry, the settings, alerts and
+    // skin windows, the program's folder.
+    TPlayerContext PlayerContext();
+    virtual std::unique_ptr<TPlayer> MakeEngine(TEngineKind Kind);
 
 protected:
     void DoPowerOff(TEntityHolder* Sender);

@@ -146,8 +146,11 @@ void TEntityManager::SetText(std::string_view Name, std::string NewText)
 void TEntityManager::PushToQueue(std::string_view Link)
 {
     LogWrite("TEntityManager.PushToQueue(" + std::string(Link) + ")");
-    if (!Link.empty())
-        FQueue.emplace_back(Link);
+    if (Link.empty())
+        return;
+    FQueue.emplace_back(Link);
+    if (FQueue.size() == 1 && OnQueued)
+        OnQueued();
 }
 
 std::string TEntityManager::PopFromQueue()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -154,6 +155,10 @@ public:
     void PushToQueue(std::string_view Link);
     std::string PopFromQueue();
     void ProcessQueue();
+
+    // Called when a link enters an empty queue, so the main loop can run it
+    // at its next turn instead of at the next timer tick.
+    std::function<void()> OnQueued;
 
     const std::vector<std::unique_ptr<TEntityHolder>>& Holders() const { return FHolders; }
     size_t QueueLength() const { return FQueue.size(); }

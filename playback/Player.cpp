@@ -1,0 +1,236 @@
+#include "Player.h"
+
+#include "MediaInfo.h"
+#include "MultiLog.h"
+#include "Paths.h"
+#include "Settings.h"
+#include "Streams.h"
+#include "TextUtils.h"
+
+#include <charconv>
+
+TPlayer::TPlayer(TPlayerContext Context) : FContext(Context)
+{
+    LogWrite("+TPlayer.Create");
+    LogWrite("-TPlayer.Create");
+}
+
+TPlayer::~TPlayer()
+{
+    LogWrite("+TPlayer.Destroy");
+    // Engines close in their own destructor while their backend still
+    // exists; this catches a base player used directly.
+    Close();
+    LogWrite("-TPlayer.Destroy");
+}
+
+std::string TPlayer::Setting(const std::string& Key)
+{
+    return FContext.Settings ? FContext.Settings->ReadString(Key) : std::string();
+}
+
+bool TPlayer::DoLoadFile(const std::string&)
+{
+    FFrameDuration = OneSecond / 25;
+    FHasVideo = true;
+    FHasAudio = true;
+    return true;
+}
+
+void TPlayer::DoFrameStep()
+{
+    DoSeek(GetPosition() + FFrameDuration);
+}
+
+void TPlayer::DoFrameBack()
+{
+    DoSeek(GetPosition() - FFrameDuration);
+}
+
+bool TPlayer::LoadFile(const std::string& FileName)
+{
+    LogWrite("+TPlayer.LoadFile(" + FileName + ")");
+    Close();
+    if (!DoLoadFile(FileName)) {
+        LogWrite("-TPlayer.LoadFile(Error)");
+        return false;
+    }
+    FFileName = FileName;
+    CreateEntities();
+    Entities().SetText("Player.Title", MediaTitle(FileName));
+    LogWrite("-TPlayer.LoadFile");
+    return true;
+}
+
+std::string PlayerTitle(const std::string& FileName, const std::string& TagArtist, const std::string& TagTitle)
+{
+    if (TagTitle.empty())
+        return std::string(ExtractFileName(FileName));
+    return TagArtist + " - " + TagTitle;
+}
+
+std::string TPlayer::MediaTitle(const std::string& FileName)
+{
+    auto Stream = TFileStream::Open(FileName, TFileMode::Read);
+    if (!Stream)
+        return PlayerTitle(FileName, {}, {});
+    TMediaInformer Informer(*Stream);
+    Informer.Identify();
+    return PlayerTitle(FileName, Informer.Artist, Informer.Title);
+}
+
+void TPlayer::CreateEntities()
+{
+    TEntityManager& E = Entities();
+    FSeek = std::make_unique<TBaseEntity>(0, 0, GetDuration(), TEntityEvent(this, &TPlayer::OnSeek));
+    E.SetEntity("Player.Seek", FSeek.get());
+    E.SetEntity("Player.SeekTo", std::make_unique<TStringEntity>("", TEntityEvent(this, &TPlayer::OnSeekTo)));
+    E.SetEntity("Player.Position", std::make_unique<TStringEntity>("0:00:00"));
+    E.SetEntity("Player.Duration", std::make_unique<TStringEntity>("0:00:00"));
+    E.SetEntity("Player.Title", std::make_unique<TStringEntity>("-"));
+    FPlay = std::make_unique<TBaseEntity>(0, 0, 1, TEntityEvent(this, &TPlayer::OnPlay));
+    E.SetEntity("Player.Play", FPlay.get());
+    FPause = std::make_unique<TBaseEntity>(0, 0, 1, TEntityEvent(this, &TPlayer::OnPause));
+    E.SetEntity("Player.Pause", FPause.get());
+    E.Subscribe("System.Timer", TEntityEvent(this, &TPlayer::UpdatePosition));
+    DoCreateEntities();
+}
+
+void TPlayer::DestroyEntities()
+{
+    TEntityManager& E = Entities();
+    DoDestroyEntities();
+    E.Unsubscribe("System.Timer", TEntityEvent(this, &TPlayer::UpdatePosition));
+    E.SetEntity("Player.Seek", static_cast<TEntity*>(nullptr));
+    FSeek.reset();
+    for (const char* Name : {"Player.SeekTo", "Player.Title", "Player.Position", "Player.Duration"})
+        E.DeleteEntity(Name);
+    E.SetEntity("Player.Play", static_cast<TEntity*>(nullptr));
+    E.SetEntity("Player.Pause", static_cast<TEntity*>(nullptr));
+    FPlay.reset();
+    FPause.reset();
+}
+
+void TPlayer::Close()
+{
+    if (FFileName.empty())
+        return;
+    // A medium closed while playing video must not keep the screen awake.
+    if (Playing() && FHasVideo)
+        Entities().SetValue("System.SupressScreenSaver", 0);
+    DestroyEntities();
+    DoClose();
+    FFileName.clear();
+}
+
+void TPlayer::SetPlayState(bool Playing)
+{
+    FPause->Value = Playing ? 0 : 1;
+    Entities().Notify("Player.Pause");
+    FPlay->Value = Playing ? 1 : 0;
+    Entities().Notify("Player.Play");
+}
+
+void TPlayer::Play()
+{
+    if (FFileName.empty())
+        return;
+    // Music alone leaves the screen saver alone: only a picture keeps the
+    // screen on.
+    if (FHasVideo)
+        Entities().SetValue("System.SupressScreenSaver", 1);
+    DoPlay();
+    SetPlayState(true);
+}
+
+void TPlayer::Pause()
+{
+    if (FFileName.empty())
+        return;
+    if (FHasVideo)
+        Entities().SetValue("System.SupressScreenSaver", 0);
+    DoPause();
+    SetPlayState(false);
+}
+
+void TPlayer::TogglePlayPause()
+{
+    if (Playing())
+        Pause();
+    else
+        Play();
+}
+
+void TPlayer::OnPlay(TEntityHolder*)
+{
+    Play();
+}
+
+void TPlayer::OnPause(TEntityHolder*)
+{
+    Pause();
+}
+
+void TPlayer::OnSeek(TEntityHolder*)
+{
+    if (!FFileName.empty())
+        DoSeek(Entities().GetValue("Player.Seek"));
+}
+
+void TPlayer::OnSeekTo(TEntityHolder*)
+{
+    if (FFileName.empty())
+        return;
+    const std::string Param = Entities().GetText("Player.SeekTo");
+    if (SameText(Param, "+Frame")) {
+        Pause();
+        DoFrameStep();
+    } else if (SameText(Param, "-Frame")) {
+        Pause();
+        DoFrameBack();
+    } else if (SameText(Param, "+Step")) {
+        SeekBy("+" + Setting("Seek.KeySeek"));
+    } else if (SameText(Param, "-Step")) {
+        SeekBy("-" + Setting("Seek.KeySeek"));
+    } else if (SameText(Param, "+Jump")) {
+        SeekBy("+" + Setting("Seek.KeyJump"));
+    } else if (SameText(Param, "-Jump")) {
+        SeekBy("-" + Setting("Seek.KeyJump"));
+    } else if (Param == "0") {
+        DoSeek(0);
+    }
+}
+
+void TPlayer::SeekBy(const std::string& Seconds)
+{
+    // Whole text or nothing: "10" and "+10" and "-5" count, "abc" or "5x" is 0.
+    std::string_view Text = Seconds;
+    if (!Text.empty() && Text.front() == '+')
+        Text.remove_prefix(1);
+    int64_t Value = 0;
+    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+    if (Error != std::errc() || End != Text.data() + Text.size())
+        Value = 0;
+    DoSeek(Value * OneSecond + GetPosition());
+}
+
+void TPlayer::UpdatePosition(TEntityHolder*)
+{
+    const bool Loaded = !FFileName.empty();
+    const int64_t Position = Loaded ? GetPosition() : 0;
+    const int64_t Duration = Loaded ? GetDuration() : 0;
+    FSeek->Value = Position;
+    FSeek->Max = Duration;
+    Entities().SetValue("Player.Seek", Position);
+    Entities().SetText("Player.Position", FormatTime(Position));
+    Entities().SetText("Player.Duration", FormatTime(Duration));
+}
+
+void TPlayer::OnComplete()
+{
+    LogWrite("+TPlayer.OnComplete");
+    Entities().PushToQueue("Player.Pause");
+    Entities().PushToQueue("Player.SeekTo(0)");
+    Entities().PushToQueue("PlayList.Load(Next)");
+    LogWrite("-TPlayer.OnComplete");
+}

@@ -1,0 +1,65 @@
+// The engine for every file that is neither a DVD nor a QuickTime movie.
+// Beyond what the graph renders by itself it falls back to the framework's
+// AVI demuxer, loads decoders shipped in the program's "Codecs/" folder,
+// names the first missing codec in a web look-up window, and keeps the key
+// frames of AVI files so that seeks can land on them.
+#pragma once
+
+#include "GraphHelper.h"
+#include "Player.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TAudioHelper;
+class TVideoWindow;
+
+// A decoder shipped beside the program for a missing-codec key: the plugin
+// file under the codec folder, or empty when no row applies or its file is
+// not there.
+std::string LookupLocalCodec(const std::string& Key, const std::string& CodecFolder);
+
+// The address the web look-up window opens for a missing codec.
+std::string CodecLookupAddress(const std::string& MissingCodec);
+
+class TPlayerDS : public TPlayer {
+public:
+    explicit TPlayerDS(TPlayerContext Context);
+    ~TPlayerDS() override;
+
+    bool DoLoadFile(const std::string& FileName) override;
+    void DoClose() override;
+    void DoCreateEntities() override;
+    void DoDestroyEntities() override;
+    void DoPlay() override;
+    void DoPause() override;
+    void DoStop() override;
+    void DoSeek(int64_t Target) override;
+    void DoFrameStep() override;
+    // One real frame back, never snapped to a key frame a second away.
+    void DoFrameBack() override;
+    int64_t GetPosition() override;
+    int64_t GetDuration() override;
+
+    TGraphHelper& Graph() { return *FGraph; }
+    const std::string& MissingCodec() const { return FMissingCodec; }
+    const std::vector<int64_t>& KeyFrames() const { return FKeyFrames; }
+    int64_t SnapToKeyFrame(int64_t Target);
+
+private:
+    TVideoWindow* VideoWindow();
+    bool BuildCustom(const std::string& FileName);
+    void RenderRemainingPins(const std::string& FileName);
+    void NoteMissingCodec(const std::string& Key);
+    void ReportMissingCodec();
+    void PlaceVideo();
+    void AttachVideo();
+
+    std::unique_ptr<TGraphHelper> FGraph;
+    std::unique_ptr<TAudioHelper> FAudioHelper;
+    std::vector<int64_t> FKeyFrames;
+    bool FRendered = false;
+    bool FAllRendered = false;
+    std::string FMissingCodec;
+};

@@ -1,0 +1,1118 @@
+#include "GraphHelper.h"
+
+#include "GstHandles.h"
+#include "MultiLog.h"
+#include "PropertyDialog.h"
+#include "RendererChains.h"
+#include "ResultCodes.h"
+#include "Settings.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/pbutils/pbutils.h>
+#include <gst/video/video.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QObject>
+#include <QTimer>
+#include <QWindow>
+
+#include <atomic>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// Preroll of a file: long enough for a large file on a busy machine, short
+// enough that a file that never prerolls does not hang the player.
+constexpr GstClockTime PrerollTimeout = 5 * GST_SECOND;
+
+// The native window the overlay sink draws into. It lives with the graph
+// and is placed inside the owner's window as a child, where the video goes;
+// input passes through it to the owner.
+class TOverlayWindow : public QWindow {
+public:
+    std::function<void()> OnExpose;
+
+protected:
+    void exposeEvent(QExposeEvent*) override
+    {
+        if (OnExpose)
+            OnExpose();
+    }
+};
+
+std::string ExtensionOf(const std::string& FileName)
+{
+    const size_t Slash = FileName.find_last_of('/');
+    const size_t Dot = FileName.find_last_of('.');
+    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash))
+        return {};
+    return FileName.substr(Dot + 1);
+}
+
+std::string ElementName(GstObject* Object)
+{
+    TGCharPtr Name(Object ? gst_object_get_name(Object) : nullptr);
+    return Name ? Name.get() : "";
+}
+
+bool IsDecoder(GstElement* Element)
+{
+    const gchar* Klass = gst_element_get_metadata(Element, GST_ELEMENT_METADATA_KLASS);
+    return Klass && std::string(Klass).find("Decoder") != std::string::npos;
+}
+
+bool IsDemuxer(GstElement* Element)
+{
+    const gchar* Klass = gst_element_get_metadata(Element, GST_ELEMENT_METADATA_KLASS);
+    return Klass && std::string(Klass).find("Demux") != std::string::npos;
+}
+
+// The sink pad of Element that data leaving through Source came in by.
+TPadPtr UpstreamPadOf(GstElement* Element, GstPad* Source)
+{
+    TIteratorPtr Links(gst_pad_iterate_internal_links(Source));
+    GValue Item = G_VALUE_INIT;
+    TPadPtr Found;
+    if (Links && gst_iterator_next(Links.get(), &Item) == GST_ITERATOR_OK) {
+        Found.reset(GST_PAD(g_value_dup_object(&Item)));
+        g_value_unset(&Item);
+    }
+    if (!Found && Element->sinkpads)
+        Found.reset(GST_PAD(gst_object_ref(Element->sinkpads->data)));
+    return Found;
+}
+
+// True when some decoder takes the stream (or it needs none).
+bool Decodable(GstCaps* Caps)
+{
+    if (!Caps || gst_caps_is_empty(Caps))
+        return false;
+    const std::string Name = gst_structure_get_name(gst_caps_get_structure(Caps, 0));
+    if (Name == "audio/x-raw" || Name == "video/x-raw")
+        return true;
+    GList* Decoders = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL);
+    GList* Fitting = gst_element_factory_list_filter(Decoders, Caps, GST_PAD_SINK, FALSE);
+    const bool Found = Fitting != nullptr;
+    gst_plugin_feature_list_free(Fitting);
+    gst_plugin_feature_list_free(Decoders);
+    return Found;
+}
+
+// Walks upstream from a renderer chain to the decoder that feeds it,
+// through decodebin's ghost pads and any parser or queue in between.
+// Stops at a demuxer: a stream that needs no decoder has none.
+GstElement* DecoderFeeding(GstElement* Chain)
+{
+    TPadPtr Sink(Chain ? gst_element_get_static_pad(Chain, "sink") : nullptr);
+    TPadPtr Current(Sink ? gst_pad_get_peer(Sink.get()) : nullptr);
+    for (int Step = 0; Step < 64 && Current; ++Step) {
+        if (GST_IS_GHOST_PAD(Current.get())) {
+            Current.reset(gst_ghost_pad_get_target(GST_GHOST_PAD(Current.get())));
+            continue;
+        }
+        if (GST_IS_PROXY_PAD(Current.get())) {
+            // The inside of a bin's sink ghost pad: continue outside the bin.
+            TPadPtr Ghost(GST_PAD(gst_proxy_pad_get_internal(GST_PROXY_PAD(Current.get()))));
+            Current.reset(Ghost ? gst_pad_get_peer(Ghost.get()) : nullptr);
+            continue;
+        }
+        TElementPtr Element(gst_pad_get_parent_element(Current.get()));
+        if (!Element || IsDemuxer(Element.get()))
+            return nullptr;
+        if (IsDecoder(Element.get()))
+            return Element.get();  // the pipeline keeps it alive
+        TPadPtr Input = UpstreamPadOf(Element.get(), Current.get());
+        Current.reset(Input ? gst_pad_get_peer(Input.get()) : nullptr);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+struct TGraphHelper::TImpl {
+    TImpl(TGraphHelper& Owner, TGraphContext Context) : Owner(Owner), Context(std::move(Context)) {}
+    ~TImpl()
+    {
+        DetachWindow();
+        Window.reset();
+    }
+
+    TGraphHelper& Owner;
+    TGraphContext Context;
+    TVideoOutput Output = TVideoOutput::Frames;
+    QObject Receiver;  // main-thread target of the streaming threads' calls
+
+    TPipelinePtr Pipeline;
+    TBusPtr Bus;
+
+    // Filled by the streaming threads while streams appear; guarded.
+    std::mutex Lock;
+    TAudioOutput Audio;
+    bool AudioAdded = false;
+    std::vector<TElementPtr> AudioChains;
+    TElementPtr VideoSink;
+    TElementPtr VideoChain;
+    std::vector<TElementPtr> ExtraSinks;
+    std::vector<TUnrenderedStream> Unrendered;
+    std::vector<std::string> FailedSteps;
+
+    std::atomic<bool> AllStreamsFound{false};
+    std::atomic<bool> BusPending{false};
+    std::atomic<bool> FramePending{false};
+    std::atomic<bool> PrerollPending{false};
+    std::atomic<GstElement*> FrameSink{nullptr};
+
+    std::unique_ptr<TOverlayWindow> Window;
+    std::atomic<uintptr_t> WindowId{0};
+    std::unique_ptr<QWindow> ForeignOwner;
+    QRect VideoRect;
+    bool RefreshPending = false;
+
+    std::string Extension;
+    int Width = 0;
+    int Height = 0;
+    double Rate = 0;
+    bool HasVideo = false;
+    bool HasAudio = false;
+    int64_t LastPosition = 0;
+    int64_t LastDuration = 0;
+
+    void Alert(const std::string& Step)
+    {
+        LogWrite("TGraphHelper:E:" + Step);
+        if (Context.ShowAlert)
+            Context.ShowAlert("E:" + Step);
+    }
+
+    bool SetState(GstState State, const char* Step)
+    {
+        if (!Pipeline)
+            return false;
+        if (gst_element_set_state(Pipeline.get(), State) == GST_STATE_CHANGE_FAILURE) {
+            Alert(Step);
+            return false;
+        }
+        return true;
+    }
+
+    GstState CurrentState()
+    {
+        GstState State = GST_STATE_NULL;
+        if (Pipeline)
+            gst_element_get_state(Pipeline.get(), &State, nullptr, 0);
+        return State;
+    }
+
+    // Streaming threads ---------------------------------------------------
+
+    static GstBusSyncReply OnBusSync(GstBus*, GstMessage* Message, gpointer Data)
+    {
+        auto* Self = static_cast<TImpl*>(Data);
+        if (gst_is_video_overlay_prepare_window_handle_message(Message)) {
+            // A sink asks for its window now; it must not make one itself.
+            if (const uintptr_t Id = Self->WindowId.load())
+                gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(Message)), Id);
+            return GST_BUS_DROP;
+        }
+        if (!Self->BusPending.exchange(true))
+            QMetaObject::invokeMethod(&Self->Receiver, [Self] { Self->DrainBus(); }, Qt::QueuedConnection);
+        return GST_BUS_PASS;
+    }
+
+    static void OnPadAdded(GstElement*, GstPad* Pad, gpointer Data) { static_cast<TImpl*>(Data)->LinkStream(Pad); }
+
+    static void OnUnknownType(GstElement*, GstPad*, GstCaps* Caps, gpointer Data)
+    {
+        auto* Self = static_cast<TImpl*>(Data);
+        TUnrenderedStream Stream;
+        Stream.Caps = CapsText(Caps);
+        Stream.MissingKey = MissingCodecKey(Stream.Caps, Self->Extension);
+        LogWrite("TGraphHelper.RenderFile:no decoder for " + Stream.Caps + " (" + Stream.MissingKey + ")");
+        std::lock_guard Guard(Self->Lock);
+        Self->Unrendered.push_back(std::move(Stream));
+    }
+
+    static void OnAllStreamsFound(GstElement*, gpointer Data) { static_cast<TImpl*>(Data)->AllStreamsFound = true; }
+
+    // A stream of a demuxer built by hand gets a queue and its own
+    // decodebin. The queue gives each stream a thread: one demuxer thread
+    // feeding every sink would stop at the first sink that prerolls.
+    static void OnDemuxedStream(GstElement*, GstPad* Pad, gpointer Data)
+    {
+        auto* Self = static_cast<TImpl*>(Data);
+        TCapsPtr Caps(gst_pad_get_current_caps(Pad));
+        if (!Caps)
+            Caps.reset(gst_pad_query_caps(Pad, nullptr));
+        if (!Decodable(Caps.get())) {
+            // A decodebin of its own would fail the whole graph for it.
+            OnUnknownType(nullptr, Pad, Caps.get(), Self);
+            std::lock_guard Guard(Self->Lock);
+            Self->Drain(Pad);
+            return;
+        }
+        GstElement* Queue = gst_element_factory_make("queue", nullptr);
+        GstElement* Decode = gst_element_factory_make("decodebin", nullptr);
+        if (!Queue || !Decode) {
+            if (Queue)
+                gst_object_unref(gst_object_ref_sink(Queue));
+            if (Decode)
+                gst_object_unref(gst_object_ref_sink(Decode));
+            std::lock_guard Guard(Self->Lock);
+            Self->FailedSteps.push_back(Queue ? "ElementFactory.Make(decodebin)" : "ElementFactory.Make(queue)");
+            return;
+        }
+        // Bounded by size only: a badly interleaved file needs a long
+        // stretch of one stream before the other shows up.
+        g_object_set(Queue, "max-size-buffers", 0u, "max-size-time", guint64(0), "max-size-bytes", 16u << 20, nullptr);
+        g_signal_connect(Decode, "pad-added", G_CALLBACK(&TImpl::OnPadAdded), Self);
+        g_signal_connect(Decode, "unknown-type", G_CALLBACK(&TImpl::OnUnknownType), Self);
+        gst_bin_add_many(GST_BIN(Self->Pipeline.get()), Queue, Decode, nullptr);
+        const bool Linked = gst_element_link(Queue, Decode);
+        gst_element_sync_state_with_parent(Decode);
+        gst_element_sync_state_with_parent(Queue);
+        TPadPtr In(gst_element_get_static_pad(Queue, "sink"));
+        if (!Linked || gst_pad_link(Pad, In.get()) != GST_PAD_LINK_OK) {
+            std::lock_guard Guard(Self->Lock);
+            Self->FailedSteps.push_back("Pad.Link(" + ElementName(GST_OBJECT(Pad)) + ",decodebin)");
+        }
+    }
+
+    static GstFlowReturn OnNewSample(GstAppSink*, gpointer Data)
+    {
+        static_cast<TImpl*>(Data)->NotifyFrame();
+        return GST_FLOW_OK;
+    }
+
+    static GstFlowReturn OnNewPreroll(GstAppSink*, gpointer Data)
+    {
+        auto* Self = static_cast<TImpl*>(Data);
+        Self->PrerollPending = true;
+        Self->NotifyFrame();
+        return GST_FLOW_OK;
+    }
+
+    void NotifyFrame()
+    {
+        if (!FramePending.exchange(true))
+            QMetaObject::invokeMethod(&Receiver, [this] { DeliverFrame(); }, Qt::QueuedConnection);
+    }
+
+    // Links a decoded stream to a new renderer chain. Runs in a streaming
+    // thread: it only builds, links and starts elements, never waits.
+    void LinkStream(GstPad* Pad)
+    {
+        TCapsPtr Caps(gst_pad_get_current_caps(Pad));
+        if (!Caps)
+            Caps.reset(gst_pad_query_caps(Pad, nullptr));
+        const GstStructure* S = Caps && !gst_caps_is_empty(Caps.get()) ? gst_caps_get_structure(Caps.get(), 0) : nullptr;
+        const std::string Kind = S ? gst_structure_get_name(S) : "";
+        std::lock_guard Guard(Lock);
+        if (!Pipeline)
+            return;
+        if (Kind == "audio/x-raw") {
+            LinkAudio(Pad);
+        } else if (Kind == "video/x-raw") {
+            LinkVideo(Pad);
+        } else {
+            LogWrite("TGraphHelper.RenderFile:stream left unrendered: " + CapsText(Caps.get()));
+            Drain(Pad);
+        }
+    }
+
+    // A stream nothing shows still flows, into a sink that drops it: an
+    // unlinked stream would stop the thread that feeds it. A queue that
+    // drops what does not fit stands in front, so the sink never holds up
+    // that thread (which may feed other streams too), and the sink takes
+    // no part in the preroll.
+    void Drain(GstPad* Pad)
+    {
+        TElementPtr Queue = MakeElement("queue");
+        TElementPtr Drop = MakeElement("fakesink");
+        if (!Queue || !Drop) {
+            FailedSteps.push_back(Queue ? "ElementFactory.Make(fakesink)" : "ElementFactory.Make(queue)");
+            return;
+        }
+        gst_util_set_object_arg(G_OBJECT(Queue.get()), "leaky", "downstream");
+        g_object_set(Drop.get(), "sync", FALSE, "async", FALSE, nullptr);
+        gst_bin_add_many(GST_BIN(Pipeline.get()), Queue.get(), Drop.get(), nullptr);
+        const bool Linked = gst_element_link(Queue.get(), Drop.get());
+        gst_element_sync_state_with_parent(Drop.get());
+        gst_element_sync_state_with_parent(Queue.get());
+        TPadPtr In(gst_element_get_static_pad(Queue.get(), "sink"));
+        if (!Linked || gst_pad_link(Pad, In.get()) != GST_PAD_LINK_OK)
+            FailedSteps.push_back("Pad.Link(" + ElementName(GST_OBJECT(Pad)) + ",fakesink)");
+        ExtraSinks.push_back(std::move(Queue));
+        ExtraSinks.push_back(std::move(Drop));
+    }
+
+    void LinkAudio(GstPad* Pad)
+    {
+        if (!Audio.Bin)
+            return;
+        const int Index = static_cast<int>(AudioChains.size());
+        TChainBuild Chain = MakeAudioChain(Index);
+        if (!Chain.Bin) {
+            FailedSteps.push_back(Chain.FailedStep);
+            return;
+        }
+        // Everything is linked while the new elements are still stopped,
+        // so a failed link leaves nothing half-running behind.
+        GstBin* Bin = GST_BIN(Pipeline.get());
+        const std::string Name = ElementName(GST_OBJECT(Chain.Bin.get()));
+        gst_bin_add(Bin, Chain.Bin.get());
+        TPadPtr ChainIn(gst_element_get_static_pad(Chain.Bin.get(), "sink"));
+        if (gst_pad_link(Pad, ChainIn.get()) != GST_PAD_LINK_OK) {
+            FailedSteps.push_back("Pad.Link(decodebin," + Name + ")");
+            gst_bin_remove(Bin, Chain.Bin.get());
+            return;
+        }
+        if (!AudioAdded) {
+            gst_bin_add(Bin, Audio.Bin.get());
+            AudioAdded = true;
+        }
+        TElementPtr Mixer(gst_bin_get_by_name(GST_BIN(Audio.Bin.get()), AudioMixerName));
+        TPadPtr MixerPad(Mixer ? gst_element_request_pad_simple(Mixer.get(), "sink_%u") : nullptr);
+        TPadPtr ChainOut(gst_element_get_static_pad(Chain.Bin.get(), "src"));
+        // The mixer sits inside the output bin: the link gets a ghost pad.
+        if (!MixerPad || !gst_pad_link_maybe_ghosting(ChainOut.get(), MixerPad.get())) {
+            FailedSteps.push_back("Pad.Link(" + Name + ",audiomixer)");
+            if (MixerPad)
+                gst_element_release_request_pad(Mixer.get(), MixerPad.get());
+            gst_pad_unlink(Pad, ChainIn.get());
+            gst_bin_remove(Bin, Chain.Bin.get());
+            return;
+        }
+        // Downstream first: the output runs before data reaches it.
+        gst_element_sync_state_with_parent(Audio.Bin.get());
+        gst_element_sync_state_with_parent(Chain.Bin.get());
+        AudioChains.push_back(std::move(Chain.Bin));
+    }
+
+    void LinkVideo(GstPad* Pad)
+    {
+        GstBin* Bin = GST_BIN(Pipeline.get());
+        if (VideoChain || !VideoSink) {
+            // One picture is shown; further video streams are dropped.
+            LogWrite("TGraphHelper.RenderFile:extra video stream dropped");
+            Drain(Pad);
+            return;
+        }
+        TChainBuild Chain = MakeVideoChain(VideoSink.get());
+        if (!Chain.Bin) {
+            FailedSteps.push_back(Chain.FailedStep);
+            return;
+        }
+        gst_bin_add(Bin, Chain.Bin.get());
+        TPadPtr In(gst_element_get_static_pad(Chain.Bin.get(), "sink"));
+        if (gst_pad_link(Pad, In.get()) != GST_PAD_LINK_OK) {
+            FailedSteps.push_back("Pad.Link(decodebin,videorenderer)");
+            gst_bin_remove(Bin, Chain.Bin.get());
+            return;
+        }
+        gst_element_sync_state_with_parent(Chain.Bin.get());
+        VideoChain = std::move(Chain.Bin);
+    }
+
+    // Main thread -------------------------------------------------------
+
+    // Handles one bus message; true for the end of the stream.
+    bool HandleMessage(GstMessage* Message, bool* Failed = nullptr)
+    {
+        switch (GST_MESSAGE_TYPE(Message)) {
+        case GST_MESSAGE_EOS:
+            LogWrite("TGraphHelper:end of stream");
+            return true;
+        case GST_MESSAGE_ERROR:
+        case GST_MESSAGE_WARNING: {
+            GError* Raw = nullptr;
+            gchar* Debug = nullptr;
+            const bool Error = GST_MESSAGE_TYPE(Message) == GST_MESSAGE_ERROR;
+            if (Error)
+                gst_message_parse_error(Message, &Raw, &Debug);
+            else
+                gst_message_parse_warning(Message, &Raw, &Debug);
+            TGErrorPtr Failure(Raw);
+            TGCharPtr Details(Debug);
+            LogWrite(std::string("TGraphHelper:") + (Error ? "error" : "warning") + " from "
+                     + ElementName(GST_MESSAGE_SRC(Message)) + ": " + (Failure ? Failure->message : "")
+                     + (Details ? " (" + std::string(Details.get()) + ")" : ""));
+            if (Error && Failed)
+                *Failed = true;
+            return false;
+        }
+        case GST_MESSAGE_ELEMENT:
+            if (gst_is_missing_plugin_message(Message)) {
+                TGCharPtr Description(gst_missing_plugin_message_get_description(Message));
+                LogWrite(std::string("TGraphHelper:missing plugin: ") + (Description ? Description.get() : ""));
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    // Every message waiting on the bus, then the completion call once if
+    // any of them was the end of the stream.
+    void DrainBus()
+    {
+        BusPending = false;
+        if (!Bus)
+            return;
+        bool Complete = false;
+        while (TMessagePtr Message{gst_bus_pop(Bus.get())})
+            Complete = HandleMessage(Message.get()) || Complete;
+        // Last: the callback may close this graph.
+        if (Complete && Owner.OnComplete)
+            Owner.OnComplete();
+    }
+
+    void DeliverFrame()
+    {
+        FramePending = false;
+        GstElement* Sink = FrameSink.load();
+        if (!Sink)
+            return;
+        // The preroll first: pulling a sample drops the preroll frame, and
+        // a queued sample, when there is one, is newer.
+        TSamplePtr Sample;
+        if (PrerollPending.exchange(false))
+            Sample.reset(gst_app_sink_try_pull_preroll(GST_APP_SINK(Sink), 0));
+        if (TSamplePtr Newer{gst_app_sink_try_pull_sample(GST_APP_SINK(Sink), 0)})
+            Sample = std::move(Newer);
+        if (!Sample)
+            return;
+        const QImage Image = SampleToImage(Sample.get());
+        if (!Image.isNull() && Owner.OnFrame)
+            Owner.OnFrame(Image);
+    }
+
+    void ExposeVideo()
+    {
+        if (VideoSink && GST_IS_VIDEO_OVERLAY(VideoSink.get()))
+            gst_video_overlay_expose(GST_VIDEO_OVERLAY(VideoSink.get()));
+    }
+
+    void MakeWindow()
+    {
+        if (Window)
+            return;
+        Window = std::make_unique<TOverlayWindow>();
+        Window->setFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+        Window->OnExpose = [this] { ExposeVideo(); };
+        Window->resize(1, 1);
+        Window->create();
+        WindowId = static_cast<uintptr_t>(Window->winId());
+        // A child window goes with its owner; the owner should have
+        // detached the video first (SetOwner(0)), but never free it twice.
+        QObject::connect(Window.get(), &QObject::destroyed, &Receiver, [this] {
+            if (Window.release())
+                LogWrite("TGraphHelper:the video window went with its owner");
+            WindowId = 0;
+        });
+    }
+
+    void DetachWindow()
+    {
+        if (!Window)
+            return;
+        Window->hide();
+        Window->setParent(nullptr);
+        ForeignOwner.reset();
+    }
+
+    // A sink that scales only through negotiation shows a paused picture
+    // at its old size: once the window has its new size, the picture is
+    // prerolled again where it stands.
+    void RefreshPausedPicture()
+    {
+        if (RefreshPending)
+            return;
+        RefreshPending = true;
+        QTimer::singleShot(0, &Receiver, [this] {
+            RefreshPending = false;
+            if (!Pipeline || !VideoSink)
+                return;
+            ExposeVideo();
+            if (CurrentState() != GST_STATE_PAUSED)
+                return;
+            const int64_t Here = Owner.GetPosition();
+            const auto Flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+            if (!gst_element_seek_simple(Pipeline.get(), GST_FORMAT_TIME, Flags, Here * 100))
+                LogWrite("TGraphHelper:the paused picture was not redrawn");
+        });
+    }
+
+    // The sinks are chosen here, on the main thread, before anything
+    // streams: trying a sink opens a device.
+    void PrepareSinks()
+    {
+        Audio = MakeAudioOutput();
+        if (!Audio.Bin)
+            Alert(Audio.FailedStep);
+        else if (Audio.Silent)
+            LogWrite("TGraphHelper:no audio device could be opened; sound goes to a silent sink on the pipeline clock");
+        else
+            LogWrite("TGraphHelper.AudioSink=" + Audio.SinkName);
+
+        if (Output == TVideoOutput::Overlay && QGuiApplication::platformName() != QLatin1String("xcb")) {
+            LogWrite("TGraphHelper:no native windows on this platform; frames are handed to the window instead");
+            Output = TVideoOutput::Frames;
+        }
+        if (Output == TVideoOutput::Overlay) {
+            std::string Name;
+            VideoSink = ChooseOverlaySink(Name);
+            if (VideoSink) {
+                LogWrite("TGraphHelper.VideoSink=" + Name);
+                MakeWindow();
+                GstVideoOverlay* Overlay = GST_VIDEO_OVERLAY(VideoSink.get());
+                // Input belongs to the owner window, not to the sink.
+                gst_video_overlay_handle_events(Overlay, FALSE);
+                gst_video_overlay_set_window_handle(Overlay, WindowId.load());
+                return;
+            }
+            LogWrite("TGraphHelper:no overlay video sink opens; frames are handed to the window instead");
+            Output = TVideoOutput::Frames;
+        }
+        VideoSink = MakeFrameSink();
+        if (!VideoSink) {
+            Alert("ElementFactory.Make(appsink)");
+            return;
+        }
+        LogWrite("TGraphHelper.VideoSink=appsink");
+        GstAppSinkCallbacks Callbacks{};
+        Callbacks.new_sample = &TImpl::OnNewSample;
+        Callbacks.new_preroll = &TImpl::OnNewPreroll;
+        gst_app_sink_set_callbacks(GST_APP_SINK(VideoSink.get()), &Callbacks, this, nullptr);
+        FrameSink = VideoSink.get();
+    }
+
+    // Waits, bounded, for the pipeline to preroll, handling the messages
+    // it posts meanwhile. False on an error or when the time is up.
+    bool WaitForPreroll()
+    {
+        const gint64 Deadline = g_get_monotonic_time() + static_cast<gint64>(PrerollTimeout / GST_USECOND);
+        while (true) {
+            const gint64 Left = Deadline - g_get_monotonic_time();
+            if (Left <= 0)
+                break;
+            TMessagePtr Message(gst_bus_timed_pop(Bus.get(), static_cast<GstClockTime>(Left) * GST_USECOND));
+            if (!Message)
+                break;
+            bool Failed = false;
+            HandleMessage(Message.get(), &Failed);
+            if (Failed)
+                return false;
+            if (GST_MESSAGE_TYPE(Message.get()) == GST_MESSAGE_ASYNC_DONE
+                && GST_MESSAGE_SRC(Message.get()) == GST_OBJECT(Pipeline.get()))
+                return true;
+        }
+        GstState State = GST_STATE_NULL;
+        if (gst_element_get_state(Pipeline.get(), &State, nullptr, 0) == GST_STATE_CHANGE_SUCCESS
+            && State == GST_STATE_PAUSED)
+            return true;
+        LogWrite("TGraphHelper.RenderFile:preroll timed out");
+        return false;
+    }
+
+    // Waits, bounded, until a demuxer built by hand has announced all its
+    // streams and the decoders and sinks behind them have prerolled.
+    bool WaitForStreams()
+    {
+        const gint64 Deadline = g_get_monotonic_time() + static_cast<gint64>(PrerollTimeout / GST_USECOND);
+        while (g_get_monotonic_time() < Deadline) {
+            if (TMessagePtr Message{gst_bus_timed_pop(Bus.get(), 20 * GST_MSECOND)}) {
+                bool Failed = false;
+                HandleMessage(Message.get(), &Failed);
+                if (Failed)
+                    return false;
+            }
+            GstState State = GST_STATE_NULL, Pending = GST_STATE_NULL;
+            if (AllStreamsFound
+                && gst_element_get_state(Pipeline.get(), &State, &Pending, 0) == GST_STATE_CHANGE_SUCCESS
+                && State == GST_STATE_PAUSED && Pending == GST_STATE_VOID_PENDING)
+                return true;
+        }
+        LogWrite("TGraphHelper.RenderFile:streams not found in time");
+        return false;
+    }
+
+    // Empties the pipeline: every element out, every chain forgotten.
+    void Clear()
+    {
+        FrameSink = nullptr;
+        AllStreamsFound = false;
+        if (Pipeline) {
+            gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
+            TIteratorPtr Children(gst_bin_iterate_elements(GST_BIN(Pipeline.get())));
+            std::vector<TElementPtr> Found;
+            GValue Item = G_VALUE_INIT;
+            while (gst_iterator_next(Children.get(), &Item) == GST_ITERATOR_OK) {
+                Found.emplace_back(GST_ELEMENT(g_value_dup_object(&Item)));
+                g_value_reset(&Item);
+            }
+            g_value_unset(&Item);
+            for (TElementPtr& Element : Found)
+                gst_bin_remove(GST_BIN(Pipeline.get()), Element.get());
+            if (Bus) {
+                // Nothing of the old file, an end of stream least of all,
+                // may reach the next one.
+                gst_bus_set_flushing(Bus.get(), TRUE);
+                gst_bus_set_flushing(Bus.get(), FALSE);
+            }
+        }
+        std::lock_guard Guard(Lock);
+        if (Audio.Bin)
+            gst_element_set_state(Audio.Bin.get(), GST_STATE_NULL);
+        Audio = TAudioOutput();
+        AudioAdded = false;
+        AudioChains.clear();
+        if (VideoSink)
+            gst_element_set_state(VideoSink.get(), GST_STATE_NULL);
+        VideoSink.reset();
+        VideoChain.reset();
+        ExtraSinks.clear();
+        Unrendered.clear();
+        FailedSteps.clear();
+        Width = Height = 0;
+        Rate = 0;
+        HasVideo = HasAudio = false;
+        LastPosition = LastDuration = 0;
+    }
+
+    // The file source into decodebin, or into the named demuxer with a
+    // decodebin per stream; every decoded stream gets its renderer chain.
+    int32_t Render(const std::string& FileName, const std::string& Demuxer)
+    {
+        if (!Pipeline)
+            return RenderUnreadable;
+        Clear();
+        Extension = ExtensionOf(FileName);
+        if (::access(FileName.c_str(), R_OK) != 0) {
+            LogWrite("TGraphHelper.RenderFile:cannot read " + FileName);
+            return RenderUnreadable;
+        }
+        PrepareSinks();
+
+        const std::string Splitter = Demuxer.empty() ? std::string("decodebin") : Demuxer;
+        TElementPtr Source = MakeElement("filesrc", "source");
+        TElementPtr Split = MakeElement(Splitter.c_str(), "splitter");
+        if (!Source || !Split) {
+            Alert("ElementFactory.Make(" + (Source ? Splitter : std::string("filesrc")) + ")");
+            return RenderUnreadable;
+        }
+        g_object_set(Source.get(), "location", FileName.c_str(), nullptr);
+        if (Demuxer.empty()) {
+            g_signal_connect(Split.get(), "pad-added", G_CALLBACK(&TImpl::OnPadAdded), this);
+            g_signal_connect(Split.get(), "unknown-type", G_CALLBACK(&TImpl::OnUnknownType), this);
+        } else {
+            g_signal_connect(Split.get(), "pad-added", G_CALLBACK(&TImpl::OnDemuxedStream), this);
+            g_signal_connect(Split.get(), "no-more-pads", G_CALLBACK(&TImpl::OnAllStreamsFound), this);
+        }
+        gst_bin_add_many(GST_BIN(Pipeline.get()), Source.get(), Split.get(), nullptr);
+        if (!gst_element_link(Source.get(), Split.get())) {
+            Alert("Element.Link(filesrc," + Splitter + ")");
+            return RenderUnreadable;
+        }
+
+        // A file that cannot be played makes the state change fail; that
+        // is the answer, not an alert.
+        bool Prerolled;
+        switch (gst_element_set_state(Pipeline.get(), GST_STATE_PAUSED)) {
+        case GST_STATE_CHANGE_FAILURE:
+            HandlePending();
+            Prerolled = false;
+            break;
+        case GST_STATE_CHANGE_ASYNC:
+            Prerolled = WaitForPreroll();
+            break;
+        default:
+            // A bare demuxer holds no sink: PAUSED comes at once, and the
+            // streams, their decoders and sinks only after it.
+            Prerolled = Demuxer.empty() || WaitForStreams();
+            break;
+        }
+
+        size_t Rendered, Missing;
+        std::vector<std::string> Failed;
+        {
+            std::lock_guard Guard(Lock);
+            Rendered = AudioChains.size() + (VideoChain ? 1 : 0);
+            Missing = Unrendered.size();
+            Failed.swap(FailedSteps);
+        }
+        for (const std::string& Step : Failed)
+            Alert(Step);
+        int32_t Result;
+        if (!Prerolled || Rendered == 0) {
+            Result = Missing > 0 ? RenderNoDecoder : RenderUnreadable;
+            // Nothing plays: no thread of this file keeps running.
+            gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
+        } else {
+            Result = Missing > 0 ? RenderPartial : S_OK;
+        }
+        LogResult("TGraphHelper.RenderFile(" + Splitter + ")", Result);
+        return Result;
+    }
+
+    GstElement* AudioChain(int Index)
+    {
+        std::lock_guard Guard(Lock);
+        return Index >= 0 && Index < static_cast<int>(AudioChains.size()) ? AudioChains[Index].get() : nullptr;
+    }
+
+    GstElement* InChain(GstElement* Chain, const char* Name)
+    {
+        if (!Chain)
+            return nullptr;
+        // The bin holds the element; the lookup's own reference goes back.
+        TElementPtr Element(gst_bin_get_by_name(GST_BIN(Chain), Name));
+        return Element.get();
+    }
+
+    QWindow* WindowOf(uintptr_t Handle)
+    {
+        for (QWindow* Candidate : QGuiApplication::allWindows())
+            if (Candidate != Window.get() && Candidate->handle() && Candidate->winId() == Handle)
+                return Candidate;
+        ForeignOwner.reset(QWindow::fromWinId(static_cast<WId>(Handle)));
+        return ForeignOwner.get();
+    }
+
+    // Messages already waiting, handled without waiting for more.
+    void HandlePending()
+    {
+        while (TMessagePtr Message{gst_bus_pop(Bus.get())})
+            HandleMessage(Message.get());
+    }
+};
+
+TGraphHelper::TGraphHelper(TGraphContext Context)
+{
+    LogWrite("+TGraphHelper.Create");
+    InitFramework();
+    FImpl = std::make_unique<TImpl>(*this, std::move(Context));
+    FImpl->Output = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb") ? TVideoOutput::Overlay
+                                                                                        : TVideoOutput::Frames;
+    LogWrite("-TGraphHelper.Create");
+}
+
+TGraphHelper::~TGraphHelper()
+{
+    LogWrite("+TGraphHelper.Destroy");
+    ReleaseGraph();
+    LogWrite("-TGraphHelper.Destroy");
+}
+
+void TGraphHelper::InitFramework()
+{
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+}
+
+void TGraphHelper::BuildGraph()
+{
+    ReleaseGraph();
+    GstElement* Pipeline = gst_pipeline_new("graph");
+    if (!Pipeline) {
+        FImpl->Alert("Pipeline.New");
+        return;
+    }
+    FImpl->Pipeline.reset(GST_ELEMENT(gst_object_ref_sink(Pipeline)));
+    FImpl->Bus.reset(gst_pipeline_get_bus(GST_PIPELINE(Pipeline)));
+    gst_bus_set_sync_handler(FImpl->Bus.get(), &TImpl::OnBusSync, FImpl.get(), nullptr);
+}
+
+int32_t TGraphHelper::RenderFile(const std::string& FileName)
+{
+    if (!FImpl->Pipeline)
+        BuildGraph();
+    return FImpl->Render(FileName, {});
+}
+
+int32_t TGraphHelper::RenderWithDemuxer(const std::string& FileName, const std::string& DemuxerFactory)
+{
+    if (!FImpl->Pipeline)
+        BuildGraph();
+    return FImpl->Render(FileName, DemuxerFactory);
+}
+
+void TGraphHelper::ClearGraph() { FImpl->Clear(); }
+
+void TGraphHelper::AnalyzeGraph()
+{
+    TImpl& I = *FImpl;
+    I.Width = I.Height = 0;
+    I.Rate = 0;
+    I.HasVideo = false;
+    GstElement* Chain;
+    {
+        std::lock_guard Guard(I.Lock);
+        Chain = I.VideoChain.get();
+        I.HasAudio = !I.AudioChains.empty();
+    }
+    // A file without video simply has no size: no alert.
+    TPadPtr Pad(Chain ? gst_element_get_static_pad(Chain, "sink") : nullptr);
+    TCapsPtr Caps(Pad ? gst_pad_get_current_caps(Pad.get()) : nullptr);
+    GstVideoInfo Info;
+    if (Caps && gst_video_info_from_caps(&Info, Caps.get()) && Info.width > 0 && Info.height > 0) {
+        I.Width = Info.width;
+        I.Height = Info.height;
+        // Non-square pixels: the size the picture is meant to be seen at.
+        if (Info.par_n > 0 && Info.par_d > 0 && Info.par_n != Info.par_d)
+            I.Width = static_cast<int>(gst_util_uint64_scale_int_round(Info.width, Info.par_n, Info.par_d));
+        I.Rate = Info.fps_d > 0 ? static_cast<double>(Info.fps_n) / Info.fps_d : 0;
+        I.HasVideo = true;
+    }
+    LogWrite("TGraphHelper.AnalyzeGraph:video " + std::to_string(I.Width) + "x" + std::to_string(I.Height) + " at "
+             + std::to_string(I.Rate) + " fps, audio " + (I.HasAudio ? "yes" : "no"));
+}
+
+void TGraphHelper::ReleaseGraph()
+{
+    TImpl& I = *FImpl;
+    if (!I.Pipeline)
+        return;
+    I.DetachWindow();
+    I.Clear();
+    gst_bus_set_flushing(I.Bus.get(), TRUE);
+    gst_bus_set_sync_handler(I.Bus.get(), nullptr, nullptr, nullptr);
+    I.Bus.reset();
+    I.Pipeline.reset();
+    I.ForeignOwner.reset();
+}
+
+void TGraphHelper::Run() { FImpl->SetState(GST_STATE_PLAYING, "Pipeline.SetState(PLAYING)"); }
+
+void TGraphHelper::Pause() { FImpl->SetState(GST_STATE_PAUSED, "Pipeline.SetState(PAUSED)"); }
+
+void TGraphHelper::Stop() { FImpl->SetState(GST_STATE_READY, "Pipeline.SetState(READY)"); }
+
+int64_t TGraphHelper::GetPosition()
+{
+    TImpl& I = *FImpl;
+    if (!I.Pipeline)
+        return 0;
+    // The picture's position when there is one: after a key-frame seek the
+    // sound mixer still counts from the requested time, while the video
+    // counts from the key frame it shows.
+    GstElement* Sink;
+    {
+        std::lock_guard Guard(I.Lock);
+        Sink = I.VideoChain ? I.VideoSink.get() : nullptr;
+    }
+    gint64 Position = 0;
+    // Between a seek and its preroll the query may fail: the last answer stands.
+    if (gst_element_query_position(Sink ? Sink : I.Pipeline.get(), GST_FORMAT_TIME, &Position) && Position >= 0)
+        I.LastPosition = Position / 100;
+    return I.LastPosition;
+}
+
+int64_t TGraphHelper::GetDuration()
+{
+    TImpl& I = *FImpl;
+    if (!I.Pipeline)
+        return 1;
+    gint64 Duration = 0;
+    if (gst_element_query_duration(I.Pipeline.get(), GST_FORMAT_TIME, &Duration)) {
+        if (Duration < 0)
+            return 1;
+        I.LastDuration = std::max<int64_t>(Duration / 100, 1);
+    }
+    return I.LastDuration;
+}
+
+void TGraphHelper::SetPosition(int64_t Time)
+{
+    TImpl& I = *FImpl;
+    if (!I.Pipeline)
+        return;
+    Time = std::max<int64_t>(Time, 0);
+    const int64_t Duration = GetDuration();
+    // An unknown length (1) or a failed query (0) sets no upper bound.
+    if (Duration > 1)
+        Time = std::min(Time, Duration);
+    const bool KeyFrames = I.Context.Settings && I.Context.Settings->ReadString("Video.KeyFrameSeek") == "1";
+    const auto Flags = static_cast<GstSeekFlags>(
+        GST_SEEK_FLAG_FLUSH | (KeyFrames ? GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE : GST_SEEK_FLAG_ACCURATE));
+    const GstState State = I.CurrentState();
+    if (State != GST_STATE_PAUSED && State != GST_STATE_PLAYING)
+        return;  // nothing to seek before the preroll
+    if (!gst_element_seek_simple(I.Pipeline.get(), GST_FORMAT_TIME, Flags, Time * 100)) {
+        I.Alert("Pipeline.Seek");
+        return;
+    }
+    I.LastPosition = Time;
+}
+
+void TGraphHelper::FrameStep(int Frames)
+{
+    TImpl& I = *FImpl;
+    if (!I.Pipeline || Frames <= 0)
+        return;
+    GstElement* Sink;
+    {
+        std::lock_guard Guard(I.Lock);
+        Sink = I.VideoChain ? I.VideoSink.get() : nullptr;
+    }
+    if (!Sink) {
+        LogWrite("TGraphHelper.FrameStep:no video");
+        return;
+    }
+    GstEvent* Step = gst_event_new_step(GST_FORMAT_BUFFERS, static_cast<guint64>(Frames), 1.0, TRUE, FALSE);
+    if (!gst_element_send_event(Sink, Step))
+        I.Alert("VideoSink.SendEvent(Step)");
+}
+
+void TGraphHelper::SetVideoOutput(TVideoOutput Output) { FImpl->Output = Output; }
+
+TVideoOutput TGraphHelper::VideoOutput() const { return FImpl->Output; }
+
+void TGraphHelper::SetOwner(uintptr_t WindowHandle)
+{
+    TImpl& I = *FImpl;
+    LogWrite("+TDSH.SetOwner(" + std::to_string(WindowHandle) + ")");
+    if (!I.HasVideo || !I.Window || !I.VideoSink || !GST_IS_VIDEO_OVERLAY(I.VideoSink.get())) {
+        LogWrite("-TDSH.SetOwner(NO_VIDEO)");
+        return;
+    }
+    I.DetachWindow();
+    if (WindowHandle != 0) {
+        QWindow* Owner = I.WindowOf(WindowHandle);
+        if (!Owner) {
+            LogWrite("-TDSH.SetOwner(NO_WINDOW)");
+            return;
+        }
+        I.Window->setParent(Owner);
+        const QRect Area = I.VideoRect.isValid() ? I.VideoRect : QRect(QPoint(0, 0), Owner->size());
+        I.Window->setGeometry(Area);
+        I.Window->show();
+        I.ExposeVideo();
+    }
+    LogWrite("-TDSH.SetOwner");
+}
+
+void TGraphHelper::SetVideoRect(int Left, int Top, int Width, int Height)
+{
+    TImpl& I = *FImpl;
+    const QSize Before = I.VideoRect.size();
+    I.VideoRect = QRect(Left, Top, std::max(Width, 1), std::max(Height, 1));
+    if (!I.Window || !I.VideoSink || !GST_IS_VIDEO_OVERLAY(I.VideoSink.get()))
+        return;
+    I.Window->setGeometry(I.VideoRect);
+    // The picture fills the child window; sinks that place pictures
+    // themselves are told so, the others scale to the window's size.
+    const bool Placed = gst_video_overlay_set_render_rectangle(GST_VIDEO_OVERLAY(I.VideoSink.get()), 0, 0,
+                                                               I.VideoRect.width(), I.VideoRect.height());
+    I.ExposeVideo();
+    if (!Placed && Before != I.VideoRect.size())
+        I.RefreshPausedPicture();
+}
+
+const std::vector<TUnrenderedStream>& TGraphHelper::UnrenderedStreams() const { return FImpl->Unrendered; }
+
+bool TGraphHelper::LoadCodecPlugin(const std::string& Path)
+{
+    InitFramework();
+    GError* Raw = nullptr;
+    GstPlugin* Plugin = gst_plugin_load_file(Path.c_str(), &Raw);
+    TGErrorPtr Error(Raw);
+    if (!Plugin) {
+        LogWrite("TGraphHelper.LoadCodecPlugin:" + Path + ": " + (Error ? Error->message : "not loaded"));
+        return false;
+    }
+    gst_object_unref(Plugin);
+    return true;
+}
+
+int TGraphHelper::VideoWidth() const { return FImpl->Width; }
+int TGraphHelper::VideoHeight() const { return FImpl->Height; }
+double TGraphHelper::FrameRate() const { return FImpl->Rate; }
+bool TGraphHelper::HasVideo() const { return FImpl->HasVideo; }
+bool TGraphHelper::HasAudio() const { return FImpl->HasAudio; }
+
+GstElement* TGraphHelper::FindVideoDecoder()
+{
+    GstElement* Chain;
+    {
+        std::lock_guard Guard(FImpl->Lock);
+        Chain = FImpl->VideoChain.get();
+    }
+    return DecoderFeeding(Chain);
+}
+
+GstElement* TGraphHelper::FindAudioDecoder(int Index) { return DecoderFeeding(FImpl->AudioChain(Index)); }
+
+GstElement* TGraphHelper::FindAudioRenderer(int Index) { return FImpl->AudioChain(Index); }
+
+GstElement* TGraphHelper::VideoBalance()
+{
+    GstElement* Chain;
+    {
+        std::lock_guard Guard(FImpl->Lock);
+        Chain = FImpl->VideoChain.get();
+    }
+    return FImpl->InChain(Chain, VideoBalanceName);
+}
+
+std::string TGraphHelper::GetFilterClass(GstElement* Element) { return FactoryName(Element); }
+
+void TGraphHelper::ShowPropertyPages(GstElement* Element)
+{
+    if (!Element)
+        return;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        LogWrite("TGraphHelper.ShowPropertyPages:no widget application");
+        return;
+    }
+    TPropertyDialog Dialog(Element);
+    Dialog.exec();
+}
+
+std::vector<GstElement*> TGraphHelper::Elements()
+{
+    std::vector<GstElement*> Result;
+    if (!FImpl->Pipeline)
+        return Result;
+    TIteratorPtr All(gst_bin_iterate_recurse(GST_BIN(FImpl->Pipeline.get())));
+    GValue Item = G_VALUE_INIT;
+    while (true) {
+        const GstIteratorResult Step = gst_iterator_next(All.get(), &Item);
+        if (Step == GST_ITERATOR_RESYNC) {
+            Result.clear();
+            gst_iterator_resync(All.get());
+            continue;
+        }
+        if (Step != GST_ITERATOR_OK)
+            break;
+        Result.push_back(GST_ELEMENT(g_value_get_object(&Item)));
+        g_value_reset(&Item);
+    }
+    g_value_unset(&Item);
+    return Result;
+}
+
+int TGraphHelper::CountAudioRenderers()
+{
+    std::lock_guard Guard(FImpl->Lock);
+    return static_cast<int>(FImpl->AudioChains.size());
+}
+
+void TGraphHelper::SetAudioVolume(int Index, int Level)
+{
+    if (GstElement* Volume = FImpl->InChain(FImpl->AudioChain(Index), AudioVolumeName))
+        g_object_set(Volume, "volume", VolumeFactor(Level), nullptr);
+}
+
+void TGraphHelper::SetAudioBalance(int Index, int Balance)
+{
+    if (GstElement* Panorama = FImpl->InChain(FImpl->AudioChain(Index), AudioPanoramaName))
+        g_object_set(Panorama, "panorama", static_cast<gfloat>(PanoramaFactor(Balance)), nullptr);
+}
+
+void TGraphHelper::ShowAudioDecoderSettings(int Index)
+{
+    if (GstElement* Decoder = FindAudioDecoder(Index))
+        ShowPropertyPages(Decoder);
+}

@@ -1,0 +1,133 @@
+// One media graph on GStreamer for one file: builds the pipeline, renders
+// every stream of the file into its own chain, runs, pauses and seeks it,
+// draws video into a window of the user interface (or hands frames to it
+// where no native window exists), and reports the end of the medium on the
+// main thread. The engines own one each; nothing else touches the pipeline.
+#pragma once
+
+#include "AudioOutputs.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _GstElement GstElement;
+class TAdvancedINIFile;
+
+// Result codes of RenderFile keep the signs callers test: 0 every stream
+// rendered, positive some streams found no decoder, negative nothing plays.
+constexpr int32_t RenderPartial = 0x00040237;   // VFW_S_PARTIAL_RENDER
+constexpr int32_t RenderNoDecoder = int32_t(0x80040265);  // VFW_E_CANNOT_RENDER
+constexpr int32_t RenderUnreadable = int32_t(0x80004005); // E_FAIL
+
+// How decoded video reaches the screen.
+enum class TVideoOutput {
+    Overlay,  // the sink draws into a native child window (X11)
+    Frames,   // frames are handed to the video control, which paints them
+};
+
+// A stream of the file that no decoder took: its caps as text and the key
+// the local codec table and the codec look-up use ("vidc=" + FOURCC in hex,
+// "audc=" + wave format tag in hex, or "ext=" + the file's extension).
+struct TUnrenderedStream {
+    std::string Caps;
+    std::string MissingKey;
+};
+
+struct TGraphContext {
+    // "E:" + step text for a failing backend step; may be empty.
+    std::function<void(const std::string&)> ShowAlert;
+    // Read for "Video.KeyFrameSeek"; may be null.
+    TAdvancedINIFile* Settings = nullptr;
+};
+
+class TGraphHelper : public TAudioOutputs {
+public:
+    explicit TGraphHelper(TGraphContext Context);
+    ~TGraphHelper() override;
+    TGraphHelper(const TGraphHelper&) = delete;
+    TGraphHelper& operator=(const TGraphHelper&) = delete;
+
+    // Initialises GStreamer once per process; cheap after the first call.
+    static void InitFramework();
+
+    // Graph lifetime.
+    void BuildGraph();
+    int32_t RenderFile(const std::string& FileName);
+    // The fall-back build for a file the automatic build refuses: the file
+    // source straight into the named demuxer ("avidemux"), without type
+    // finding, each of its streams rendered as RenderFile does. Same results.
+    int32_t RenderWithDemuxer(const std::string& FileName, const std::string& DemuxerFactory);
+    void ClearGraph();
+    void AnalyzeGraph();
+    void ReleaseGraph();
+
+    // Playback control. Times are 100 ns units.
+    void Run();
+    void Pause();
+    void Stop();
+    int64_t GetPosition();
+    int64_t GetDuration();  // 1 when unknown, so a slider maximum is never 0
+    void SetPosition(int64_t Time);
+    void FrameStep(int Frames);
+
+    // Video output. Choose before RenderFile; the default follows the
+    // platform (Overlay on X11, Frames elsewhere).
+    void SetVideoOutput(TVideoOutput Output);
+    TVideoOutput VideoOutput() const;
+    void SetOwner(uintptr_t WindowHandle);
+    void SetVideoRect(int Left, int Top, int Width, int Height);
+    // Frames mode: called on the main thread with the newest frame.
+    std::function<void(const QImage&)> OnFrame;
+
+    // Called on the main thread, once per end of stream.
+    std::function<void()> OnComplete;
+
+    // Streams of the last RenderFile that no decoder took.
+    const std::vector<TUnrenderedStream>& UnrenderedStreams() const;
+    // Loads a plugin file (a decoder shipped beside the program) into the
+    // registry, so the next RenderFile can use it. False when it fails.
+    static bool LoadCodecPlugin(const std::string& Path);
+
+    // Results of AnalyzeGraph.
+    int VideoWidth() const;
+    int VideoHeight() const;
+    double FrameRate() const;  // frames per second; 0 when unknown
+    bool HasVideo() const;
+    bool HasAudio() const;
+
+    // Elements the settings commands reach (not owned; valid while rendered).
+    GstElement* FindVideoDecoder();
+    GstElement* FindAudioDecoder(int Index);
+    GstElement* FindAudioRenderer(int Index);
+    GstElement* VideoBalance();
+    std::string GetFilterClass(GstElement* Element);  // the factory name
+    void ShowPropertyPages(GstElement* Element);
+    // Every element of the pipeline, for a graph listing.
+    std::vector<GstElement*> Elements();
+
+    // TAudioOutputs
+    int CountAudioRenderers() override;
+    void SetAudioVolume(int Index, int Level) override;
+    void SetAudioBalance(int Index, int Balance) override;
+    void ShowAudioDecoderSettings(int Index) override;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+// Volume element factor for a level in hundredths of a decibel:
+// 10^(level/2000); -10000 and below is silence (0).
+double VolumeFactor(int Level);
+// Panorama -1..1 for a balance of -10000..10000 (clamped).
+double PanoramaFactor(int Balance);
+// The missing-codec key of a stream's caps: "vidc=" + the FOURCC as eight
+// hex digits (little-endian), "audc=" + the wave format tag as four, or
+// "ext=" + Extension (without its dot) for anything else; empty when the
+// file has no extension and nothing else applies.
+std::string MissingCodecKey(const std::string& CapsText, const std::string& Extension);

@@ -1,0 +1,249 @@
+#include "RendererChains.h"
+
+#include "MultiLog.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+// Makes the listed elements, adds them to Bin and links them in order.
+// Returns the elements (owned by the bin) or empty with the failed step.
+std::vector<GstElement*> AddLinked(GstElement* Bin, std::initializer_list<std::pair<const char*, const char*>> Chain,
+                                   std::string& FailedStep)
+{
+    std::vector<GstElement*> Elements;
+    for (const auto& [Factory, Name] : Chain) {
+        GstElement* Element = gst_element_factory_make(Factory, Name);
+        if (!Element) {
+            FailedStep = std::string("ElementFactory.Make(") + Factory + ")";
+            return {};
+        }
+        gst_bin_add(GST_BIN(Bin), Element);
+        if (!Elements.empty() && !gst_element_link(Elements.back(), Element)) {
+            FailedStep = "Element.Link(" + FactoryName(Elements.back()) + "," + Factory + ")";
+            return {};
+        }
+        Elements.push_back(Element);
+    }
+    return Elements;
+}
+
+bool AddGhostPad(GstElement* Bin, GstElement* Inner, const char* InnerPad, const char* Name)
+{
+    TPadPtr Target(gst_element_get_static_pad(Inner, InnerPad));
+    if (!Target)
+        return false;
+    GstPad* Ghost = gst_ghost_pad_new(Name, Target.get());
+    return Ghost && gst_element_add_pad(Bin, Ghost);
+}
+
+TElementPtr MakeBin(const std::string& Name)
+{
+    GstElement* Bin = gst_bin_new(Name.c_str());
+    gst_object_ref_sink(Bin);
+    return TElementPtr(Bin);
+}
+
+// True when the sink opens its device. An automatic sink that found no
+// device stands in with a fake one inside; that counts as no device.
+bool OpensDevice(GstElement* Sink)
+{
+    if (gst_element_set_state(Sink, GST_STATE_READY) != GST_STATE_CHANGE_SUCCESS) {
+        gst_element_set_state(Sink, GST_STATE_NULL);
+        return false;
+    }
+    if (!GST_IS_BIN(Sink))
+        return true;
+    bool Fake = false;
+    TIteratorPtr Children(gst_bin_iterate_elements(GST_BIN(Sink)));
+    GValue Item = G_VALUE_INIT;
+    while (gst_iterator_next(Children.get(), &Item) == GST_ITERATOR_OK) {
+        if (FactoryName(GST_ELEMENT(g_value_get_object(&Item))) == "fakesink")
+            Fake = true;
+        g_value_reset(&Item);
+    }
+    g_value_unset(&Item);
+    if (Fake)
+        gst_element_set_state(Sink, GST_STATE_NULL);
+    return !Fake;
+}
+
+bool HasRenderNode()
+{
+    std::error_code Error;
+    for (const auto& Entry : std::filesystem::directory_iterator("/dev/dri", Error))
+        if (Entry.path().filename().string().rfind("renderD", 0) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TAudioOutput MakeAudioOutput()
+{
+    TAudioOutput Output;
+    Output.Bin = MakeBin("audiooutput");
+    std::vector<GstElement*> Elements = AddLinked(
+        Output.Bin.get(), {{"audiomixer", AudioMixerName}, {"audioconvert", nullptr}, {"audioresample", nullptr}},
+        Output.FailedStep);
+    if (Elements.empty()) {
+        Output.Bin.reset();
+        return Output;
+    }
+    TElementPtr Sink;
+    for (const char* Factory : {"autoaudiosink", "pulsesink", "alsasink"}) {
+        TElementPtr Candidate = MakeElement(Factory);
+        if (!Candidate)
+            continue;
+        if (OpensDevice(Candidate.get())) {
+            Sink = std::move(Candidate);
+            Output.SinkName = Factory;
+        }
+        // The automatic sink has tried every device sink already; asking
+        // them again would only double the wait on a machine without sound.
+        break;
+    }
+    if (!Sink) {
+        // No sound device (a machine without sound, a build server): the
+        // file still plays, kept in time by the pipeline clock.
+        Sink = MakeElement("fakesink", "silentsink");
+        if (!Sink) {
+            Output.FailedStep = "ElementFactory.Make(fakesink)";
+            Output.Bin.reset();
+            return Output;
+        }
+        g_object_set(Sink.get(), "sync", TRUE, nullptr);
+        Output.SinkName = "fakesink";
+        Output.Silent = true;
+    }
+    gst_bin_add(GST_BIN(Output.Bin.get()), Sink.get());
+    if (!gst_element_link(Elements.back(), Sink.get())) {
+        Output.FailedStep = "Element.Link(audioresample," + Output.SinkName + ")";
+        Output.Bin.reset();
+        return Output;
+    }
+    return Output;
+}
+
+TChainBuild MakeAudioChain(int Index)
+{
+    TChainBuild Build;
+    Build.Bin = MakeBin("audiorenderer" + std::to_string(Index));
+    std::vector<GstElement*> Elements = AddLinked(
+        Build.Bin.get(),
+        {{"audioconvert", nullptr},
+         {"audioresample", nullptr},
+         {"volume", AudioVolumeName},
+         {"audiopanorama", AudioPanoramaName}},
+        Build.FailedStep);
+    if (Elements.empty()) {
+        Build.Bin.reset();
+        return Build;
+    }
+    // Balance attenuates one side, the other stays at full level.
+    gst_util_set_object_arg(G_OBJECT(Elements.back()), "method", "simple");
+    if (!AddGhostPad(Build.Bin.get(), Elements.front(), "sink", "sink")
+        || !AddGhostPad(Build.Bin.get(), Elements.back(), "src", "src")) {
+        Build.FailedStep = "Bin.AddPad(audiorenderer)";
+        Build.Bin.reset();
+    }
+    return Build;
+}
+
+TChainBuild MakeVideoChain(GstElement* Sink)
+{
+    TChainBuild Build;
+    Build.Bin = MakeBin("videorenderer");
+    std::vector<GstElement*> Elements = AddLinked(
+        Build.Bin.get(), {{"videoconvert", nullptr}, {"videobalance", VideoBalanceName}, {"videoscale", nullptr}},
+        Build.FailedStep);
+    if (Elements.empty()) {
+        Build.Bin.reset();
+        return Build;
+    }
+    gst_bin_add(GST_BIN(Build.Bin.get()), Sink);
+    if (!gst_element_link(Elements.back(), Sink)) {
+        Build.FailedStep = "Element.Link(videoscale," + FactoryName(Sink) + ")";
+        Build.Bin.reset();
+        return Build;
+    }
+    if (!AddGhostPad(Build.Bin.get(), Elements.front(), "sink", "sink")) {
+        Build.FailedStep = "Bin.AddPad(videorenderer)";
+        Build.Bin.reset();
+    }
+    return Build;
+}
+
+TElementPtr ChooseOverlaySink(std::string& Name)
+{
+    std::vector<const char*> Candidates = {"xvimagesink"};
+    // A GPU-less GL stack renders on the processor at a high cost.
+    if (HasRenderNode())
+        Candidates.push_back("glimagesink");
+    Candidates.push_back("ximagesink");
+    for (const char* Factory : Candidates) {
+        TElementPtr Sink = MakeElement(Factory, "videosink");
+        if (Sink && OpensDevice(Sink.get())) {
+            Name = Factory;
+            return Sink;
+        }
+    }
+    Name.clear();
+    return {};
+}
+
+TElementPtr MakeFrameSink()
+{
+    TElementPtr Sink = MakeElement("appsink", "videosink");
+    if (!Sink)
+        return Sink;
+    TCapsPtr Caps(gst_caps_from_string("video/x-raw, format=(string){ BGRx, RGBx }"));
+    g_object_set(Sink.get(), "caps", Caps.get(), "max-buffers", 1u, "drop", TRUE, "wait-on-eos", FALSE, "sync", TRUE,
+                 "enable-last-sample", FALSE, nullptr);
+    return Sink;
+}
+
+QImage SampleToImage(GstSample* Sample)
+{
+    GstCaps* Caps = Sample ? gst_sample_get_caps(Sample) : nullptr;
+    GstBuffer* Buffer = Sample ? gst_sample_get_buffer(Sample) : nullptr;
+    GstVideoInfo Info;
+    if (!Caps || !Buffer || !gst_video_info_from_caps(&Info, Caps))
+        return {};
+    QImage::Format Format;
+    switch (GST_VIDEO_INFO_FORMAT(&Info)) {
+    case GST_VIDEO_FORMAT_BGRx:
+        // Bytes B, G, R, x are the 32-bit value 0xxxRRGGBB only on a
+        // little-endian machine.
+        if (G_BYTE_ORDER != G_LITTLE_ENDIAN)
+            return {};
+        Format = QImage::Format_RGB32;
+        break;
+    case GST_VIDEO_FORMAT_RGBx:
+        Format = QImage::Format_RGBX8888;
+        break;
+    default:
+        return {};
+    }
+    GstVideoFrame Frame;
+    if (!gst_video_frame_map(&Frame, &Info, Buffer, GST_MAP_READ))
+        return {};
+    const int Width = GST_VIDEO_FRAME_WIDTH(&Frame);
+    const int Height = GST_VIDEO_FRAME_HEIGHT(&Frame);
+    QImage Image(Width, Height, Format);
+    if (!Image.isNull()) {
+        const auto* Source = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&Frame, 0));
+        const int Stride = GST_VIDEO_FRAME_PLANE_STRIDE(&Frame, 0);
+        const size_t RowBytes = static_cast<size_t>(Width) * 4;
+        for (int Row = 0; Row < Height; ++Row)
+            std::memcpy(Image.scanLine(Row), Source + static_cast<ptrdiff_t>(Row) * Stride, RowBytes);
+    }
+    gst_video_frame_unmap(&Frame);
+    return Image;
+}

@@ -1,0 +1,57 @@
+// The renderer chains the graph helper puts behind decoded streams: one
+// chain per audio stream into one mixed output, one chain for the video
+// into an overlay sink or a frame sink, and the choice of the sinks by
+// trying them. Building a chain never blocks; choosing a sink opens a
+// device and belongs on the main thread, before the pipeline streams.
+#pragma once
+
+#include "GstHandles.h"
+
+#include <QImage>
+
+#include <string>
+
+// A bin, or nothing and the step that failed ("ElementFactory.Make(volume)").
+struct TChainBuild {
+    TElementPtr Bin;
+    std::string FailedStep;
+};
+
+// Names of the elements inside the chains, for finding them again.
+inline constexpr const char* AudioVolumeName = "volume";
+inline constexpr const char* AudioPanoramaName = "panorama";
+inline constexpr const char* AudioMixerName = "mixer";
+inline constexpr const char* VideoBalanceName = "balance";
+
+// The sound output every audio chain feeds: audiomixer ! audioconvert !
+// audioresample ! sink. The sink is the first of the system's sinks that
+// opens a device; without one, a silent sink that still keeps time.
+struct TAudioOutput {
+    TElementPtr Bin;
+    std::string SinkName;  // factory of the sink in use
+    bool Silent = false;
+    std::string FailedStep;
+};
+TAudioOutput MakeAudioOutput();
+
+// audioconvert ! audioresample ! volume ! audiopanorama as a bin named
+// "audiorenderer<Index>" with ghost pads "sink" and "src".
+TChainBuild MakeAudioChain(int Index);
+
+// videoconvert ! videobalance ! videoscale ! Sink as a bin named
+// "videorenderer" with a ghost pad "sink". The bin takes its own
+// reference to the sink.
+TChainBuild MakeVideoChain(GstElement* Sink);
+
+// The sink for drawing into a native window: xvimagesink where the X
+// server has XVideo adaptors, glimagesink where a GPU renders, else
+// ximagesink; each is tried by opening it (READY). Nothing when none opens.
+TElementPtr ChooseOverlaySink(std::string& Name);
+
+// An appsink taking 32-bit RGB frames; it keeps only the newest frame and
+// never waits for its reader.
+TElementPtr MakeFrameSink();
+
+// A copy of a 32-bit RGB sample as an image (BGRx as RGB32, RGBx as
+// RGBX8888); a null image for anything else.
+QImage SampleToImage(GstSample* Sample);

@@ -1,0 +1,333 @@
+#include "VideoWindow.h"
+
+#include "SkinVideo.h"
+#include "SkinWnd.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Placed coordinates and sizes are cut to this magnitude: a huge video size
+// or zoom from outside must not overflow the rectangle's corners.
+constexpr double PlaceLimit = double(1 << 28);
+
+// Round to nearest, ties to even (the default floating-point rounding).
+int RoundToInt(double Value)
+{
+    return static_cast<int>(std::nearbyint(std::clamp(Value, -PlaceLimit, PlaceLimit)));
+}
+
+int CutToPlaceLimit(int64_t Value)
+{
+    return static_cast<int>(std::clamp<int64_t>(Value, -int64_t(PlaceLimit), int64_t(PlaceLimit)));
+}
+
+int CutToInt(int64_t Value)
+{
+    return static_cast<int>(std::clamp<int64_t>(Value, INT_MIN, INT_MAX));
+}
+
+int CutToSide(int64_t Value)
+{
+    return static_cast<int>(std::clamp<int64_t>(Value, 0, INT_MAX));
+}
+
+constexpr std::string_view FullScreenName = "Video.FullScreen";
+constexpr std::string_view OriginalName = "Video.Original";
+constexpr std::string_view ZoomXName = "Video.ZoomX";
+constexpr std::string_view ZoomYName = "Video.ZoomY";
+constexpr std::string_view ZoomIncName = "Video.ZoomInc";
+constexpr std::string_view ZoomDecName = "Video.ZoomDec";
+constexpr int ZoomStepPercent = 5;
+
+QScreen* ScreenOf(const QWidget* Window)
+{
+    if (QScreen* Screen = Window ? Window->screen() : nullptr)
+        return Screen;
+    return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+QRect PlaceVideoRect(QPoint Native, QPoint Area, QPoint Zoom, QPoint Pan)
+{
+    if (Area.x() <= 0 || Area.y() <= 0 || Native.x() <= 0 || Native.y() <= 0)
+        return {};
+    const double Rw = double(Native.x()) / Area.x();
+    const double Rh = double(Native.y()) / Area.y();
+    int X, Y, W, H;
+    if (Rh <= Rw) {
+        // Relatively wider than the area: full width, bars above and below.
+        X = 0;
+        W = Area.x();
+        H = RoundToInt(Native.y() / Rw);
+        Y = (Area.y() - H) / 2;
+    } else {
+        Y = 0;
+        H = Area.y();
+        W = RoundToInt(Native.x() / Rh);
+        X = (Area.x() - W) / 2;
+    }
+    const int ZoomedW = RoundToInt(double(W) * Zoom.x() / 100);
+    const int ZoomedH = RoundToInt(double(H) * Zoom.y() / 100);
+    // A zoom of 0 % or below (the zoom steps do not stop at the slider's
+    // range) leaves nothing to place.
+    if (ZoomedW <= 0 || ZoomedH <= 0)
+        return {};
+    const int Left = CutToPlaceLimit(int64_t(X) - (ZoomedW - W) / 2 + Pan.x());
+    const int Top = CutToPlaceLimit(int64_t(Y) - (ZoomedH - H) / 2 + Pan.y());
+    return QRect(Left, Top, ZoomedW, ZoomedH);
+}
+
+QSize ScaledVideoSize(QPoint VideoSize, int Percent)
+{
+    return QSize(CutToSide(int64_t(Percent) * VideoSize.x() / 100), CutToSide(int64_t(Percent) * VideoSize.y() / 100));
+}
+
+QSize WindowSizeForControl(QSize Wanted, QSize DesignSize, QSize WindowSize, QSize ControlSize)
+{
+    const int64_t Width = Wanted.width() == 0 ? DesignSize.width() : Wanted.width();
+    const int64_t Height = Wanted.height() == 0 ? DesignSize.height() : Wanted.height();
+    return QSize(CutToSide(Width + WindowSize.width() - ControlSize.width()),
+                 CutToSide(Height + WindowSize.height() - ControlSize.height()));
+}
+
+QPoint CenteredWindowPos(QRect ControlOnScreen, QRect Screen, QPoint WindowPos)
+{
+    const int64_t Left = Screen.x() + (int64_t(Screen.width()) - ControlOnScreen.width()) / 2;
+    const int64_t Top = Screen.y() + (int64_t(Screen.height()) - ControlOnScreen.height()) / 2;
+    return QPoint(CutToInt(WindowPos.x() + Left - ControlOnScreen.x()),
+                  CutToInt(WindowPos.y() + Top - ControlOnScreen.y()));
+}
+
+// ---------------------------------------------------------------- window
+
+TVideoWindow::TVideoWindow(TEntityManager* Entities) : FEntities(Entities) {}
+
+TVideoWindow::~TVideoWindow()
+{
+    if (FControl)
+        FControl->DetachVideoWindow();
+    // The application takes the entity away first; should it not, the
+    // registry must not keep pointing at a freed object.
+    if (FEntities) {
+        TEntityHolder* Holder = FEntities->GetHolder(EntityName);
+        if (Holder->Entity == this)
+            FEntities->SetEntity(EntityName, static_cast<TEntity*>(nullptr));
+    }
+}
+
+bool TVideoWindow::Attach(TSkinVideo* Control)
+{
+    if (FControl || !Control)
+        return false;
+    FControl = Control;
+    Control->FVideoWindow = this;
+    if (OnAttach)
+        OnAttach();
+    RegisterEntities();
+    UpdatePlacement();
+    return true;
+}
+
+void TVideoWindow::Detach(TSkinVideo* Control)
+{
+    if (!FControl || Control != FControl)
+        return;
+    UnregisterEntities();
+    // The engine may still take its output off the control's window here.
+    if (OnDetach)
+        OnDetach();
+    FControl->FVideoWindow = nullptr;
+    FControl = nullptr;
+}
+
+void TVideoWindow::RegisterEntities()
+{
+    if (!FEntities)
+        return;
+    FFullScreenEntity = std::make_unique<TBaseEntity>(0, 0, 1, TEntityEvent(this, &TVideoWindow::OnFullScreen));
+    FOriginalEntity = std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TVideoWindow::OnOriginal));
+    FZoomXEntity = std::make_unique<TBaseEntity>(50, Zoom.x(), 300, TEntityEvent(this, &TVideoWindow::OnZoomX));
+    FZoomYEntity = std::make_unique<TBaseEntity>(50, Zoom.y(), 300, TEntityEvent(this, &TVideoWindow::OnZoomY));
+    FZoomStepEntity = std::make_unique<TStringEntity>(std::string(), TEntityEvent(this, &TVideoWindow::ZoomStep));
+    FEntities->SetEntity(FullScreenName, FFullScreenEntity.get());
+    FEntities->SetEntity(OriginalName, FOriginalEntity.get());
+    FEntities->SetEntity(ZoomXName, FZoomXEntity.get());
+    FEntities->SetEntity(ZoomYName, FZoomYEntity.get());
+    FEntities->SetEntity(ZoomIncName, FZoomStepEntity.get());
+    FEntities->SetEntity(ZoomDecName, FZoomStepEntity.get());
+}
+
+void TVideoWindow::UnregisterEntities()
+{
+    if (!FEntities)
+        return;
+    // Only slots still holding our entities are emptied: a name taken over
+    // by someone else meanwhile keeps its new entity.
+    auto Take = [this](std::string_view Name, TEntity* Entity) {
+        if (Entity && FEntities->GetHolder(Name)->Entity == Entity)
+            FEntities->SetEntity(Name, static_cast<TEntity*>(nullptr));
+    };
+    Take(FullScreenName, FFullScreenEntity.get());
+    FFullScreenEntity.reset();
+    Take(OriginalName, FOriginalEntity.get());
+    FOriginalEntity.reset();
+    Take(ZoomIncName, FZoomStepEntity.get());
+    Take(ZoomDecName, FZoomStepEntity.get());
+    FZoomStepEntity.reset();
+    Take(ZoomXName, FZoomXEntity.get());
+    Take(ZoomYName, FZoomYEntity.get());
+    FZoomXEntity.reset();
+    FZoomYEntity.reset();
+}
+
+uintptr_t TVideoWindow::Handle() const { return FControl ? FControl->Handle() : 0; }
+
+QPoint TVideoWindow::VideoArea() const
+{
+    return FControl ? QPoint(FControl->width(), FControl->height()) : QPoint(0, 0);
+}
+
+void TVideoWindow::SetScale(int Percent)
+{
+    if (!FControl)
+        return;
+    const QSize Size = ScaledVideoSize(VideoSize, Percent);
+    SetControlSize(Size.width(), Size.height());
+}
+
+void TVideoWindow::Layout()
+{
+    if (!FControl)
+        return;
+    SetScale(100);
+    CenterOnScreen();
+}
+
+void TVideoWindow::ShowLogo(bool Show)
+{
+    if (FControl)
+        FControl->SetVideoActive(!Show);
+}
+
+QRect TVideoWindow::VideoRect() const { return PlaceVideoRect(VideoSize, VideoArea(), Zoom, Pan); }
+
+void TVideoWindow::ShowFrame(const QImage& Frame)
+{
+    if (FControl)
+        FControl->ShowFrame(Frame);
+}
+
+void TVideoWindow::ControlResized() { UpdatePlacement(); }
+
+void TVideoWindow::UpdatePlacement()
+{
+    if (OnResize)
+        OnResize();
+    if (FControl)
+        FControl->ClearVideoBorder();
+}
+
+void TVideoWindow::SetControlSize(int Width, int Height)
+{
+    if (!FControl)
+        return;
+    QWidget* Window = FControl->OwnerForm();
+    if (!Window)
+        return;
+    const QSize Size =
+        WindowSizeForControl(QSize(Width, Height), FControl->DesignSize(), Window->size(), FControl->size());
+    // A skin form keeps its minimum size and lays its window out at once.
+    if (auto* Form = dynamic_cast<TSkinForm*>(Window))
+        Form->SetFormSize(Size.width(), Size.height());
+    else
+        Window->resize(Size);
+}
+
+void TVideoWindow::CenterOnScreen()
+{
+    if (!FControl)
+        return;
+    QWidget* Window = FControl->OwnerForm();
+    QScreen* Screen = ScreenOf(Window);
+    if (!Window || !Screen)
+        return;
+    const QRect Control(FControl->mapToGlobal(QPoint(0, 0)), FControl->size());
+    Window->move(CenteredWindowPos(Control, Screen->geometry(), Window->pos()));
+}
+
+void TVideoWindow::ToggleFullScreen()
+{
+    if (!FEntities)
+        return;
+    // Any positive value counts as full screen, so a stray value still
+    // toggles to a defined state.
+    const int64_t Value = FEntities->GetValue(FullScreenName) > 0 ? 0 : 1;
+    FEntities->SetValue(FullScreenName, Value);
+    if (Value == 1) {
+        if (FControl)
+            FControl->SetDragWindow(false);
+        if (QScreen* Screen = ScreenOf(FControl ? FControl->OwnerForm() : nullptr)) {
+            SetControlSize(Screen->geometry().width(), Screen->geometry().height());
+            CenterOnScreen();
+        }
+    } else {
+        NativeSize();
+        if (FControl)
+            FControl->SetDragWindow(true);
+    }
+}
+
+void TVideoWindow::NativeSize()
+{
+    Pan = QPoint(0, 0);
+    Zoom = QPoint(100, 100);
+    if (FEntities) {
+        FEntities->SetValue(ZoomXName, 100);
+        FEntities->SetValue(ZoomYName, 100);
+    }
+    Layout();
+    UpdatePlacement();
+}
+
+void TVideoWindow::OnFullScreen(TEntityHolder*) { ToggleFullScreen(); }
+
+void TVideoWindow::OnOriginal(TEntityHolder*) { NativeSize(); }
+
+void TVideoWindow::OnZoomX(TEntityHolder*)
+{
+    if (FZoomXEntity)
+        Zoom.setX(CutToInt(FZoomXEntity->Value));
+    UpdatePlacement();
+}
+
+void TVideoWindow::OnZoomY(TEntityHolder*)
+{
+    if (FZoomYEntity)
+        Zoom.setY(CutToInt(FZoomYEntity->Value));
+    UpdatePlacement();
+}
+
+void TVideoWindow::ZoomStep(TEntityHolder* Sender)
+{
+    if (!FEntities || !Sender)
+        return;
+    Zoom = QPoint(CutToInt(FEntities->GetValue(ZoomXName)), CutToInt(FEntities->GetValue(ZoomYName)));
+    // The holder's name tells the two commands apart; the step does not stop
+    // at the slider's range.
+    int Step = 0;
+    if (SameText(Sender->Name, ZoomIncName))
+        Step = ZoomStepPercent;
+    else if (SameText(Sender->Name, ZoomDecName))
+        Step = -ZoomStepPercent;
+    Zoom = QPoint(CutToInt(int64_t(Zoom.x()) + Step), CutToInt(int64_t(Zoom.y()) + Step));
+    FEntities->SetValue(ZoomXName, Zoom.x());
+    FEntities->SetValue(ZoomYName, Zoom.y());
+    UpdatePlacement();
+}

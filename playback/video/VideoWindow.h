@@ -1,0 +1,130 @@
+// The meeting point of the skin's video control and the playing engine:
+// it lives for the whole run as "Application.VideoWindow", holds the zoom,
+// pan, native video size and full-screen state, registers the video
+// commands while a control is attached, and calls the hooks the current
+// engine installs. It knows no media framework.
+#pragma once
+
+#include "Entities.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+class TSkinVideo;
+
+// The rectangle of a NativeW x NativeH video inside an AreaW x AreaH area:
+// letterboxed or pillarboxed to keep the aspect ratio, zoomed about the
+// centre by Zoom (percent) and moved by Pan. Sizes round to nearest (ties
+// to even), halvings truncate toward zero. Empty for an empty area or
+// video, and for a zoom that leaves nothing to show.
+QRect PlaceVideoRect(QPoint Native, QPoint Area, QPoint Zoom, QPoint Pan);
+
+// Percent x VideoSize / 100 in each direction, in integers; never negative.
+QSize ScaledVideoSize(QPoint VideoSize, int Percent);
+// The window size that makes a control of ControlSize inside a window of
+// WindowSize exactly Wanted; a side of 0 in Wanted means the control's
+// size in the skin (DesignSize).
+QSize WindowSizeForControl(QSize Wanted, QSize DesignSize, QSize WindowSize, QSize ControlSize);
+// Where the window at WindowPos goes so that the control, now at
+// ControlOnScreen, is centred on Screen; the halvings truncate toward zero.
+QPoint CenteredWindowPos(QRect ControlOnScreen, QRect Screen, QPoint WindowPos);
+
+class TVideoWindow : public TEntity {
+public:
+    // The name the application registers the video window under; the skin's
+    // video control is linked to it.
+    static constexpr std::string_view EntityName = "Application.VideoWindow";
+
+    explicit TVideoWindow(TEntityManager* Entities);
+    ~TVideoWindow() override;
+    TVideoWindow(const TVideoWindow&) = delete;
+    TVideoWindow& operator=(const TVideoWindow&) = delete;
+
+    // False when a control is attached already. While one is, the video
+    // commands ("Video.FullScreen", "Video.Original", "Video.ZoomX",
+    // "Video.ZoomY", "Video.ZoomInc", "Video.ZoomDec") are registered.
+    bool Attach(TSkinVideo* Control);
+    // Only the attached control detaches; its commands go with it.
+    void Detach(TSkinVideo* Control);
+    TSkinVideo* Control() const { return FControl; }
+
+    // The native window the engine draws into; 0 without a control.
+    uintptr_t Handle() const;
+    // The control's client size; (0, 0) without a control.
+    QPoint VideoArea() const;
+    // Resizes the window so that the control measures Percent of VideoSize.
+    void SetScale(int Percent);
+    // The control at the native video size, centred on the screen. Engines
+    // call it after setting VideoSize.
+    void Layout();
+    // True while nothing plays: the control shows the skin's logo; false
+    // while an engine shows video.
+    void ShowLogo(bool Show);
+    void ResetCursorCountdown() { FCursorCountdown = 10; }
+    int CursorCountdown() const { return FCursorCountdown; }
+
+    // Where the engine's video goes inside the control, by the placement
+    // rule over the native size, the area, the zoom and the pan.
+    QRect VideoRect() const;
+    // Frames mode: the newest frame, painted into VideoRect.
+    void ShowFrame(const QImage& Frame);
+
+    QPoint VideoSize = QPoint(480, 240);
+    QPoint Zoom = QPoint(100, 100);
+    QPoint Pan = QPoint(0, 0);
+
+    // Installed by the engine while it has video; any may be empty. The
+    // mouse hooks get the cursor in the control's client coordinates.
+    std::function<void()> OnAttach;
+    std::function<void()> OnDetach;
+    std::function<void()> OnResize;
+    std::function<void(QPoint)> OnMouseMove;
+    std::function<void(QPoint)> OnMouseDown;
+
+    // Called by the control.
+    void ControlResized();
+    // After Zoom or Pan changed: the engine places its video again and the
+    // control clears the border around the new rectangle.
+    void UpdatePlacement();
+
+    // The window grows or shrinks so that the control measures Width x
+    // Height (0 takes the control's size in the skin); the window keeps its
+    // position.
+    void SetControlSize(int Width, int Height);
+    // Moves the window, keeping its size, so that the control is centred on
+    // the screen the window is on.
+    void CenterOnScreen();
+    // "Video.FullScreen": the control grows to the screen's size and is
+    // centred on it (the rest of the window lies beyond the screen edges);
+    // back at the native size at 100 %, not at the size before.
+    void ToggleFullScreen();
+    // "Video.Original": no pan, zoom 100 %, the native size.
+    void NativeSize();
+
+private:
+    void RegisterEntities();
+    void UnregisterEntities();
+
+    void OnFullScreen(TEntityHolder* Sender);
+    void OnOriginal(TEntityHolder* Sender);
+    void OnZoomX(TEntityHolder* Sender);
+    void OnZoomY(TEntityHolder* Sender);
+    void ZoomStep(TEntityHolder* Sender);
+
+    TEntityManager* FEntities;
+    std::unique_ptr<TBaseEntity> FZoomXEntity;
+    std::unique_ptr<TBaseEntity> FZoomYEntity;
+    // One entity under both "Video.ZoomInc" and "Video.ZoomDec".
+    std::unique_ptr<TStringEntity> FZoomStepEntity;
+    std::unique_ptr<TBaseEntity> FFullScreenEntity;
+    std::unique_ptr<TBaseEntity> FOriginalEntity;
+    TSkinVideo* FControl = nullptr;
+    int FCursorCountdown = 0;
+};

@@ -1,0 +1,194 @@
+// The main engine on real pipelines: a film loads with its video and audio
+// entities and the real frame duration, plays and seeks; a film whose video
+// codec nobody has still plays its sound and names the missing codec in the
+// web look-up window; a file nothing can read fails with its extension as
+// the missing codec; decoders shipped beside the program are found by key.
+#include "PlayerDS.h"
+#include "Settings.h"
+#include "TestMedia.h"
+#include "VideoWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr int64_t Second = OneSecond;
+
+bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000)
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    while (!Done()) {
+        if (Timer.elapsed() > Milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// 3 s of 160x120 MJPEG bars at 25 fps with a 44.1 kHz stereo tone.
+std::string MakeFilm(const std::string& Path)
+{
+    return RunPipeline("videotestsrc num-buffers=75 ! video/x-raw,width=160,height=120,framerate=25/1 ! jpegenc"
+                       " ! avimux name=mux ! filesink location=\"" + Path + "\""
+                       " audiotestsrc num-buffers=30 samplesperbuffer=4410"
+                       " ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! mux.");
+}
+
+// Every "MJPG" in the file becomes Code: the stream header's handler and
+// the bitmap header's compression name a codec nobody has.
+void PatchFourCC(const std::string& Path, const std::string& Code)
+{
+    std::fstream File(Path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string Bytes((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+    // Only the headers: the first 8 KiB hold them.
+    for (size_t At = Bytes.find("MJPG"); At != std::string::npos && At < 8192; At = Bytes.find("MJPG", At + 4)) {
+        File.seekp(static_cast<std::streamoff>(At));
+        File.write(Code.data(), 4);
+    }
+}
+
+struct TPlayerDSFixture : ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        if (const std::string Missing = MissingElement({"videotestsrc", "jpegenc", "avimux", "audiotestsrc"}); !Missing.empty())
+            GTEST_SKIP() << "no GStreamer element " << Missing;
+    }
+
+    TPlayerDSFixture()
+    {
+        Entities.SetEntity("System.Timer", &Timer);
+        Entities.SetEntity("System.SupressScreenSaver", &ScreenSaver);
+        Entities.SetEntity("Audio.Volume", &Volume);
+        Entities.SetEntity("Audio.Mute", &Mute);
+        Entities.SetEntity("Application.VideoWindow", &Window);
+        Settings.WriteString("Seek.KeyFrameSeek", "1");
+        Context.Entities = &Entities;
+        Context.Settings = &Settings;
+        Context.ShowAlert = [this](const std::string& Text) { Alerts.push_back(Text); };
+        Context.ShowModalById = [this](const std::string& Id) {
+            Modals.push_back(Id + " " + Entities.GetText("WebRequest.Link"));
+        };
+        Context.ProgramFolder = Dir.path().toStdString() + "/";
+    }
+    ~TPlayerDSFixture() override
+    {
+        Player.reset();
+        for (const char* Name : {"System.Timer", "System.SupressScreenSaver", "Audio.Volume", "Audio.Mute", "Application.VideoWindow"})
+            Entities.SetEntity(Name, static_cast<TEntity*>(nullptr));
+    }
+    std::string PathOf(const std::string& Name) const { return Dir.path().toStdString() + "/" + Name; }
+    TPlayerDS& Make()
+    {
+        Player = std::make_unique<TPlayerDS>(Context);
+        return *Player;
+    }
+
+    QTemporaryDir Dir;
+    TEntityManager Entities;
+    TAdvancedINIFile Settings;
+    TBaseEntity Timer{0, 0, 0};
+    TBaseEntity ScreenSaver{0, 0, 0};
+    TBaseEntity Volume{0, 100, 100};
+    TBaseEntity Mute{0, 0, 1};
+    TVideoWindow Window{&Entities};
+    TPlayerContext Context;
+    std::vector<std::string> Alerts;
+    std::vector<std::string> Modals;
+    std::unique_ptr<TPlayerDS> Player;
+};
+
+TEST_F(TPlayerDSFixture, FilmLoadsPlaysAndSeeks)
+{
+    const std::string Film = PathOf("bars.avi");
+    ASSERT_EQ(MakeFilm(Film), "");
+    TPlayerDS& P = Make();
+    ASSERT_TRUE(P.LoadFile(Film));
+    EXPECT_TRUE(P.HasVideo());
+    EXPECT_TRUE(P.HasAudio());
+    EXPECT_EQ(Window.VideoSize, QPoint(160, 120));
+    EXPECT_NE(Entities.GetHolder("Audio.Volume0")->Entity, nullptr);
+    EXPECT_EQ(Entities.GetHolder("Audio.NextTrack")->Entity, nullptr);
+    EXPECT_TRUE(Modals.empty());
+    EXPECT_TRUE(Alerts.empty()) << Alerts.front();
+    // Every MJPEG frame is a key frame.
+    EXPECT_EQ(P.KeyFrames().size(), 75u);
+    EXPECT_NEAR(double(P.GetDuration()), 3.0 * Second, 0.05 * Second);
+
+    Entities.Execute("Player.Play");
+    EXPECT_EQ(ScreenSaver.Value, 1);
+    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 2; }));
+    Entities.Execute("Player.Pause");
+    Entities.SetValue("Player.Seek", 2 * Second);
+    Entities.Invoke("Player.Seek");
+    ASSERT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - 2 * Second) <= Second / 25; }))
+        << P.GetPosition();
+
+    // One frame back from a pause goes one real frame back.
+    const int64_t Before = P.GetPosition();
+    Entities.Execute("Player.SeekTo(-Frame)");
+    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() < Before; })) << P.GetPosition();
+    EXPECT_NEAR(double(Before - P.GetPosition()), double(Second / 25), double(Second / 50));
+
+    P.Close();
+    EXPECT_EQ(Entities.GetHolder("Audio.Volume0")->Entity, nullptr);
+    EXPECT_EQ(Entities.GetHolder("Player.Seek")->Entity, nullptr);
+}
+
+TEST_F(TPlayerDSFixture, UnknownVideoCodecPlaysTheSoundAndAsksForTheCodec)
+{
+    const std::string Film = PathOf("odd.avi");
+    ASSERT_EQ(MakeFilm(Film), "");
+    PatchFourCC(Film, "QQ42");
+    TPlayerDS& P = Make();
+    ASSERT_TRUE(P.LoadFile(Film));
+    EXPECT_FALSE(P.HasVideo());
+    EXPECT_TRUE(P.HasAudio());
+    // "QQ42" read as a little-endian number.
+    EXPECT_EQ(Modals, std::vector<std::string>{"WebRequest " + CodecLookupAddress("vidc=32345151")});
+    EXPECT_EQ(Entities.GetHolder("WebRequest.Link")->Entity, nullptr);
+    Entities.Execute("Player.Play");
+    EXPECT_EQ(ScreenSaver.Value, 0);  // sound alone keeps no screen awake
+    EXPECT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 2; }));
+}
+
+TEST_F(TPlayerDSFixture, UnreadableFileFailsAndNamesItsExtension)
+{
+    const std::string Junk = PathOf("noise.xyz");
+    std::ofstream(Junk, std::ios::binary) << std::string(20000, '\x5a');
+    TPlayerDS& P = Make();
+    EXPECT_FALSE(P.LoadFile(Junk));
+    EXPECT_EQ(Modals, std::vector<std::string>{"WebRequest " + CodecLookupAddress("ext=xyz")});
+    EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
+}
+
+TEST(LocalCodecs, FoundByKeyOnlyWhenTheirFileIsThere)
+{
+    QTemporaryDir Dir;
+    const std::string Folder = Dir.path().toStdString();
+    std::filesystem::create_directories(Folder + "/libav");
+    std::ofstream(Folder + "/libav/libgstlibav.so") << "";
+    EXPECT_EQ(LookupLocalCodec("vidc=44495658", Folder), Folder + "/libav/libgstlibav.so");  // XVID
+    EXPECT_EQ(LookupLocalCodec("vidc=33564944", Folder), Folder + "/libav/libgstlibav.so");  // DIV3
+    EXPECT_EQ(LookupLocalCodec("audc=0055", Folder), "");     // row exists, file does not
+    EXPECT_EQ(LookupLocalCodec("vidc=44495659", Folder), "");  // no row
+    EXPECT_EQ(LookupLocalCodec("VIDC=44495658", Folder), "");  // keys are exact
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv)
+{
+    QApplication App(Argc, Argv);
+    ::testing::InitGoogleTest(&Argc, Argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,786 @@
+// The graph helper on real pipelines: files of every common kind made at
+// test time are loaded, played, paused, sought and run to their end; broken
+// and partly undecodable files give the documented result codes; frames and
+// the overlay window show the colour bars the files were made of.
+#include "GraphHelper.h"
+#include "MultiLog.h"
+#include "PropertyDialog.h"
+#include "Settings.h"
+#include "TestMedia.h"
+
+#include <gst/gst.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+namespace {
+
+constexpr int64_t Second = 10'000'000;
+constexpr int64_t Frame = Second / 25;  // the test videos run at 25 frames per second
+
+// Runs the event loop until Done holds or Milliseconds pass.
+bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000)
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    while (!Done()) {
+        if (Timer.elapsed() > Milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void Pump(int Milliseconds)
+{
+    WaitFor([] { return false; }, Milliseconds);
+}
+
+// Media of each kind: colour bars at 160x120 and 25 frames per second,
+// H.264 with a key frame every second, tones in 0.1 s buffers.
+std::string BarsOf(double Seconds)
+{
+    return "videotestsrc num-buffers=" + std::to_string(static_cast<int>(Seconds * 25))
+        + " ! video/x-raw,width=160,height=120,framerate=25/1";
+}
+
+const char* const H264 = " ! x264enc speed-preset=ultrafast bframes=0 key-int-max=25 option-string=scenecut=0 ! h264parse";
+
+std::string AudioOf(double Seconds, int Rate, int Channels, int Freq = 440)
+{
+    const int Samples = Rate / 10;
+    return "audiotestsrc freq=" + std::to_string(Freq) + " num-buffers=" + std::to_string(static_cast<int>(Seconds * 10))
+        + " samplesperbuffer=" + std::to_string(Samples) + " ! audio/x-raw,format=S16LE,rate=" + std::to_string(Rate)
+        + ",channels=" + std::to_string(Channels);
+}
+
+enum class TKind { Wav, Mp3, Ogg, Avi, Mkv, Mp4 };
+
+struct TMediaCase {
+    TKind Kind;
+    const char* Name;
+    bool Video;
+    int AudioTracks;
+};
+
+void PrintTo(const TMediaCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+std::string Describe(TKind Kind, const std::string& Path, double Seconds)
+{
+    const std::string Sink = " ! filesink location=" + Path;
+    switch (Kind) {
+    case TKind::Wav:
+        return AudioOf(Seconds, 44100, 2) + " ! wavenc" + Sink;
+    case TKind::Mp3:
+        // With the header an encoder writes, so the length is known at once.
+        return AudioOf(Seconds, 44100, 2) + " ! lamemp3enc ! xingmux ! id3v2mux" + Sink;
+    case TKind::Ogg:
+        return AudioOf(Seconds, 44100, 2) + " ! audioconvert ! vorbisenc ! oggmux" + Sink;
+    case TKind::Avi:
+        return "avimux name=mux" + Sink + " " + BarsOf(Seconds) + " ! jpegenc ! mux. " + AudioOf(Seconds, 44100, 1)
+            + " ! mux.";
+    case TKind::Mkv:
+        return "matroskamux name=mux" + Sink + " " + BarsOf(Seconds) + H264 + " ! mux. "
+            + AudioOf(Seconds, 48000, 2, 440) + " ! mux. " + AudioOf(Seconds, 48000, 2, 880) + " ! mux.";
+    case TKind::Mp4:
+        return "mp4mux name=mux" + Sink + " " + BarsOf(Seconds) + H264 + " ! mux. " + AudioOf(Seconds, 44100, 2)
+            + " ! voaacenc ! aacparse ! mux.";
+    }
+    return {};
+}
+
+std::vector<std::string> ElementsOf(TKind Kind)
+{
+    switch (Kind) {
+    case TKind::Wav:
+        return {"audiotestsrc", "wavenc", "wavparse"};
+    case TKind::Mp3:
+        return {"audiotestsrc", "lamemp3enc", "xingmux", "id3v2mux", "mpg123audiodec"};
+    case TKind::Ogg:
+        return {"audiotestsrc", "vorbisenc", "oggmux", "vorbisdec"};
+    case TKind::Avi:
+        return {"videotestsrc", "jpegenc", "avimux", "jpegdec", "audiotestsrc"};
+    case TKind::Mkv:
+        return {"videotestsrc", "x264enc", "h264parse", "matroskamux", "avdec_h264", "audiotestsrc"};
+    case TKind::Mp4:
+        return {"videotestsrc", "x264enc", "h264parse", "mp4mux", "avdec_h264", "voaacenc", "aacparse"};
+    }
+    return {};
+}
+
+const char* ExtensionOf(TKind Kind)
+{
+    switch (Kind) {
+    case TKind::Wav:
+        return ".wav";
+    case TKind::Mp3:
+        return ".mp3";
+    case TKind::Ogg:
+        return ".ogg";
+    case TKind::Avi:
+        return ".avi";
+    case TKind::Mkv:
+        return ".mkv";
+    case TKind::Mp4:
+        return ".mp4";
+    }
+    return "";
+}
+
+// A graph helper with its callbacks counted and its alerts kept.
+class TGraphFixture : public ::testing::Test {
+protected:
+    QTemporaryDir Folder;
+    TAdvancedINIFile Settings;
+    std::vector<std::string> Alerts;
+    int Completions = 0;
+    bool CompletedOffMainThread = false;
+    int Frames = 0;
+    bool FramesOffMainThread = false;
+    QImage LastFrame;
+    std::unique_ptr<TGraphHelper> Graph;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Folder.isValid());
+        MakeGraph();
+    }
+
+    void MakeGraph()
+    {
+        Graph.reset();
+        TGraphContext Context;
+        Context.ShowAlert = [this](const std::string& Text) { Alerts.push_back(Text); };
+        Context.Settings = &Settings;
+        Graph = std::make_unique<TGraphHelper>(Context);
+        Graph->OnComplete = [this] {
+            ++Completions;
+            CompletedOffMainThread |= QThread::currentThread() != qApp->thread();
+        };
+        Graph->OnFrame = [this](const QImage& Image) {
+            ++Frames;
+            FramesOffMainThread |= QThread::currentThread() != qApp->thread();
+            LastFrame = Image;
+        };
+    }
+
+    void TearDown() override
+    {
+        Graph.reset();
+        EXPECT_TRUE(Alerts.empty()) << Alerts.front();
+    }
+
+    std::string PathOf(const std::string& Name) const { return Folder.filePath(QString::fromStdString(Name)).toStdString(); }
+
+    // Makes a file of the kind; empty when an element is missing.
+    std::string Make(TKind Kind, double Seconds)
+    {
+        if (!MissingElement(ElementsOf(Kind)).empty())
+            return {};
+        const std::string Path = PathOf(std::string("clip") + ExtensionOf(Kind));
+        const std::string Failure = RunPipeline(Describe(Kind, Path, Seconds));
+        EXPECT_EQ(Failure, "") << Describe(Kind, Path, Seconds);
+        return Failure.empty() ? Path : std::string();
+    }
+
+    int32_t Load(const std::string& Path)
+    {
+        Graph->BuildGraph();
+        const int32_t Result = Graph->RenderFile(Path);
+        Graph->AnalyzeGraph();
+        return Result;
+    }
+
+    // Plays until the position passes Time.
+    bool PlayPast(int64_t Time, int Milliseconds = 6000)
+    {
+        Graph->Run();
+        return WaitFor([&] { return Graph->GetPosition() > Time; }, Milliseconds);
+    }
+
+    // Seeks while paused and waits for the new position to settle.
+    int64_t SeekAndSettle(int64_t Target)
+    {
+        Graph->SetPosition(Target);
+        int64_t Last = -1;
+        WaitFor(
+            [&] {
+                const int64_t Now = Graph->GetPosition();
+                const bool Same = Now == Last;
+                Last = Now;
+                return Same;
+            },
+            3000);
+        Pump(100);
+        return Graph->GetPosition();
+    }
+};
+
+// Formulas ------------------------------------------------------------------
+
+TEST(GraphFormulas, VolumeFactorFollowsHundredthsOfADecibel)
+{
+    const struct {
+        int Level;
+        double Factor;
+    } Cases[] = {
+        {0, 1.0},          {-2000, 0.1},      {-4000, 0.01},   {-600, 0.501187}, {-9999, 1.0011e-5},
+        {-10000, 0.0},     {-20000, 0.0},     {500, 1.0},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_NEAR(VolumeFactor(Case.Level), Case.Factor, Case.Factor * 1e-4 + 1e-12) << Case.Level;
+}
+
+TEST(GraphFormulas, PanoramaFactorSpansLeftToRight)
+{
+    const struct {
+        int Balance;
+        double Panorama;
+    } Cases[] = {{-10000, -1.0}, {-5000, -0.5}, {0, 0.0}, {1000, 0.1}, {10000, 1.0}, {20000, 1.0}, {-30000, -1.0}};
+    for (const auto& Case : Cases)
+        EXPECT_DOUBLE_EQ(PanoramaFactor(Case.Balance), Case.Panorama) << Case.Balance;
+}
+
+TEST(GraphFormulas, MissingCodecKeys)
+{
+    const struct {
+        const char* Caps;
+        const char* Extension;
+        const char* Key;
+    } Cases[] = {
+        // The AVI demuxer's unknown video: the FOURCC's bytes read as a
+        // little-endian number (DIV3 = 0x33564944).
+        {"video/x-avi-unknown, fourcc=(int)861292868", "avi", "vidc=33564944"},
+        {"video/x-avi-unknown, fourcc=(int)810372182", "avi", "vidc=304d4c56"},
+        {"video/x-avi-unknown, fourcc=(uint)810372182", "avi", "vidc=304d4c56"},
+        {"audio/x-avi-unknown, codec_id=(int)117", "avi", "audc=0075"},
+        {"audio/x-avi-unknown, codec_id=(int)8192", "avi", "audc=2000"},
+        // Formats the demuxer knows but nothing here decodes.
+        {"audio/mpeg, mpegversion=(int)1, layer=(int)3", "avi", "audc=0055"},
+        {"video/x-h264, stream-format=(string)avc", "mkv", "vidc=34363248"},
+        {"video/x-xvid", "avi", "vidc=44495658"},
+        // Anything else names the file's extension.
+        {"application/x-unheard-of", "xyz", "ext=xyz"},
+        {"video/x-unheard-of", ".xyz", "ext=xyz"},
+        {"text/x-raw", "mkv", "ext=mkv"},
+        {"not caps at all ,,,", "bin", "ext=bin"},
+        {"application/x-unheard-of", "", ""},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(MissingCodecKey(Case.Caps, Case.Extension), Case.Key) << Case.Caps;
+}
+
+// The settings dialog -------------------------------------------------------
+
+TEST(GraphPropertyDialog, EditsAndAppliesProperties)
+{
+    TGraphHelper::InitFramework();
+    GstElement* Volume = gst_element_factory_make("volume", "vol");
+    GstElement* Panorama = gst_element_factory_make("audiopanorama", "pan");
+    ASSERT_TRUE(Volume && Panorama);
+    gst_object_ref_sink(Volume);
+    gst_object_ref_sink(Panorama);
+    {
+        TPropertyDialog Dialog(Volume);
+        EXPECT_EQ(Dialog.windowTitle(), "DS Filter");
+        auto* Level = qobject_cast<QDoubleSpinBox*>(Dialog.Editor("volume"));
+        auto* Mute = qobject_cast<QCheckBox*>(Dialog.Editor("mute"));
+        auto* Name = qobject_cast<QLineEdit*>(Dialog.Editor("name"));
+        ASSERT_TRUE(Level && Mute && Name);
+        EXPECT_DOUBLE_EQ(Level->value(), 1.0);
+        EXPECT_EQ(Name->text(), "vol");
+        Level->setValue(0.25);
+        Mute->setChecked(true);
+        Dialog.reject();  // cancel writes nothing
+        gdouble Value = 0;
+        gboolean Muted = TRUE;
+        g_object_get(Volume, "volume", &Value, "mute", &Muted, nullptr);
+        EXPECT_DOUBLE_EQ(Value, 1.0);
+        EXPECT_FALSE(Muted);
+        Dialog.accept();
+        g_object_get(Volume, "volume", &Value, "mute", &Muted, nullptr);
+        EXPECT_DOUBLE_EQ(Value, 0.25);
+        EXPECT_TRUE(Muted);
+    }
+    {
+        TPropertyDialog Dialog(Panorama);
+        auto* Method = qobject_cast<QComboBox*>(Dialog.Editor("method"));
+        ASSERT_TRUE(Method);
+        Method->setCurrentIndex(Method->findText("simple"));
+        Dialog.accept();
+        gchar* Text = nullptr;
+        GValue Value = G_VALUE_INIT;
+        g_value_init(&Value, G_PARAM_SPEC_VALUE_TYPE(g_object_class_find_property(G_OBJECT_GET_CLASS(Panorama), "method")));
+        g_object_get_property(G_OBJECT(Panorama), "method", &Value);
+        Text = gst_value_serialize(&Value);
+        EXPECT_STREQ(Text, "simple");
+        g_free(Text);
+        g_value_unset(&Value);
+    }
+    gst_object_unref(Volume);
+    gst_object_unref(Panorama);
+}
+
+// Every kind of file --------------------------------------------------------
+
+class GraphHelperKinds : public TGraphFixture, public ::testing::WithParamInterface<TMediaCase> {};
+
+TEST_P(GraphHelperKinds, LoadsPlaysAndPauses)
+{
+    const TMediaCase& Case = GetParam();
+    const std::string Path = Make(Case.Kind, 2.0);
+    if (Path.empty())
+        GTEST_SKIP() << "cannot make " << Case.Name;
+    ASSERT_EQ(Load(Path), 0);
+    EXPECT_TRUE(Graph->UnrenderedStreams().empty());
+    EXPECT_TRUE(Graph->HasAudio());
+    EXPECT_EQ(Graph->CountAudioRenderers(), Case.AudioTracks);
+    EXPECT_EQ(Graph->HasVideo(), Case.Video);
+    if (Case.Video) {
+        EXPECT_EQ(Graph->VideoWidth(), 160);
+        EXPECT_EQ(Graph->VideoHeight(), 120);
+        EXPECT_DOUBLE_EQ(Graph->FrameRate(), 25.0);
+    } else {
+        EXPECT_EQ(Graph->VideoWidth(), 0);
+    }
+    EXPECT_NEAR(static_cast<double>(Graph->GetDuration()) / Second, 2.0, 0.15);
+    EXPECT_EQ(Graph->GetPosition(), 0);
+
+    ASSERT_TRUE(PlayPast(Second / 2)) << "position " << Graph->GetPosition();
+    Graph->Pause();
+    Pump(200);
+    const int64_t Held = Graph->GetPosition();
+    Pump(400);
+    EXPECT_NEAR(Graph->GetPosition(), Held, Frame);
+    EXPECT_LT(Held, 2 * Second);
+    EXPECT_EQ(Completions, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GraphHelperKinds,
+                         ::testing::Values(TMediaCase{TKind::Wav, "Wav", false, 1}, TMediaCase{TKind::Mp3, "Mp3", false, 1},
+                                           TMediaCase{TKind::Ogg, "Ogg", false, 1}, TMediaCase{TKind::Avi, "Avi", true, 1},
+                                           TMediaCase{TKind::Mkv, "Mkv", true, 2}, TMediaCase{TKind::Mp4, "Mp4", true, 1}),
+                         [](const ::testing::TestParamInfo<TMediaCase>& Info) { return std::string(Info.param.Name); });
+
+// Seeking -------------------------------------------------------------------
+
+class GraphHelperSeek : public TGraphFixture, public ::testing::WithParamInterface<TMediaCase> {};
+
+TEST_P(GraphHelperSeek, AccurateSeeksLandWithinAFrame)
+{
+    const std::string Path = Make(GetParam().Kind, 3.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    ASSERT_EQ(Load(Path), 0);
+    for (const int64_t Target : {13 * Second / 10, 27 * Second / 10, Second / 5})
+        EXPECT_NEAR(SeekAndSettle(Target), Target, Frame) << Target;
+    // Out of range: clamped to the file.
+    EXPECT_EQ(SeekAndSettle(-5 * Second), 0);
+    EXPECT_NEAR(SeekAndSettle(60 * Second), Graph->GetDuration(), Frame);
+}
+
+TEST_P(GraphHelperSeek, KeyFrameSeeksLandOnTheKeyFrameBefore)
+{
+    const std::string Path = Make(GetParam().Kind, 3.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    Settings.WriteString("Video.KeyFrameSeek", "1");
+    ASSERT_EQ(Load(Path), 0);
+    // A key frame every second.
+    const struct {
+        int64_t Target;
+        int64_t KeyFrame;
+    } Cases[] = {{13 * Second / 10, Second}, {19 * Second / 10, Second}, {22 * Second / 10, 2 * Second}, {Second / 2, 0}};
+    for (const auto& Case : Cases)
+        EXPECT_NEAR(SeekAndSettle(Case.Target), Case.KeyFrame, Frame / 2) << Case.Target;
+}
+
+TEST_P(GraphHelperSeek, FrameStepAdvancesOneFrame)
+{
+    const std::string Path = Make(GetParam().Kind, 3.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    ASSERT_EQ(Load(Path), 0);
+    const int64_t Start = SeekAndSettle(Second);
+    Graph->FrameStep(1);
+    Pump(300);
+    EXPECT_NEAR(Graph->GetPosition(), Start + Frame, Frame / 4);
+    Graph->FrameStep(3);
+    Pump(300);
+    EXPECT_NEAR(Graph->GetPosition(), Start + 4 * Frame, Frame / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GraphHelperSeek,
+                         ::testing::Values(TMediaCase{TKind::Mkv, "Mkv", true, 2}, TMediaCase{TKind::Mp4, "Mp4", true, 1}),
+                         [](const ::testing::TestParamInfo<TMediaCase>& Info) { return std::string(Info.param.Name); });
+
+// End of stream, failures, partial files -------------------------------------
+
+using GraphHelper = TGraphFixture;
+
+TEST_F(GraphHelper, EndOfStreamCompletesOnceOnTheMainThread)
+{
+    const std::string Path = Make(TKind::Avi, 1.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    ASSERT_EQ(Load(Path), 0);
+    Graph->Run();
+    ASSERT_TRUE(WaitFor([&] { return Completions > 0; }, 8000));
+    Pump(500);
+    EXPECT_EQ(Completions, 1);
+    EXPECT_FALSE(CompletedOffMainThread);
+    // Played again from the start, it ends again: one call per end.
+    Graph->SetPosition(Second / 2);
+    ASSERT_TRUE(WaitFor([&] { return Completions > 1; }, 8000));
+    Pump(300);
+    EXPECT_EQ(Completions, 2);
+}
+
+// The video stream's FOURCC of an MJPEG AVI, in its stream header and its
+// format block, becomes one that nothing decodes. Returns how many were
+// replaced.
+int PatchVideoFourCC(const std::string& Path, const char* FourCC)
+{
+    std::string Bytes;
+    {
+        std::ifstream In(Path, std::ios::binary);
+        Bytes.assign(std::istreambuf_iterator<char>(In), {});
+    }
+    const size_t Movie = Bytes.find("movi");
+    int Patched = 0;
+    for (size_t At = Bytes.find("MJPG"); At != std::string::npos && At < Movie; At = Bytes.find("MJPG", At + 4)) {
+        Bytes.replace(At, 4, FourCC);
+        ++Patched;
+    }
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
+    return Patched;
+}
+
+TEST_F(GraphHelper, UnknownVideoCodecRendersTheSoundOnly)
+{
+    const std::string Path = Make(TKind::Avi, 2.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    ASSERT_GE(PatchVideoFourCC(Path, "VLM0"), 1);
+
+    // Automatic building, then the demuxer built by hand: the same answer.
+    for (const bool ByHand : {false, true}) {
+        Graph->BuildGraph();
+        const int32_t Result = ByHand ? Graph->RenderWithDemuxer(Path, "avidemux") : Graph->RenderFile(Path);
+        Graph->AnalyzeGraph();
+        EXPECT_GT(Result, 0) << ByHand;
+        EXPECT_EQ(Result, RenderPartial) << ByHand;
+        ASSERT_EQ(Graph->UnrenderedStreams().size(), 1u) << ByHand;
+        EXPECT_EQ(Graph->UnrenderedStreams()[0].MissingKey, "vidc=304d4c56");
+        EXPECT_NE(Graph->UnrenderedStreams()[0].Caps.find("video/x-avi-unknown"), std::string::npos);
+        EXPECT_FALSE(Graph->HasVideo());
+        EXPECT_TRUE(Graph->HasAudio());
+        EXPECT_EQ(Graph->CountAudioRenderers(), 1);
+        EXPECT_TRUE(PlayPast(Second / 2)) << ByHand;
+    }
+}
+
+TEST_F(GraphHelper, DemuxerBuiltByHandRendersEveryStream)
+{
+    const std::string Path = Make(TKind::Avi, 2.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    Graph->BuildGraph();
+    ASSERT_EQ(Graph->RenderWithDemuxer(Path, "avidemux"), 0);
+    Graph->AnalyzeGraph();
+    EXPECT_TRUE(Graph->HasVideo());
+    EXPECT_TRUE(Graph->HasAudio());
+    EXPECT_EQ(Graph->VideoWidth(), 160);
+    EXPECT_NEAR(static_cast<double>(Graph->GetDuration()) / Second, 2.0, 0.15);
+    EXPECT_TRUE(PlayPast(Second / 2));
+
+    // A demuxer this system lacks is a failing step.
+    Graph->BuildGraph();
+    EXPECT_LT(Graph->RenderWithDemuxer(Path, "nosuchdemux"), 0);
+    EXPECT_EQ(Alerts, std::vector<std::string>{"E:ElementFactory.Make(nosuchdemux)"});
+    Alerts.clear();
+}
+
+TEST_F(GraphHelper, UnreadableFilesFailCleanly)
+{
+    std::mt19937 Random(20240611);
+    std::string Noise(64 * 1024, '\0');
+    for (char& Byte : Noise)
+        Byte = static_cast<char>(Random());
+    const std::string NoisePath = PathOf("noise.avi");
+    std::ofstream(NoisePath, std::ios::binary) << Noise;
+    const std::string EmptyPath = PathOf("empty.mkv");
+    std::ofstream(EmptyPath, std::ios::binary).flush();
+
+    for (const std::string& Path : {NoisePath, EmptyPath, PathOf("absent.wav")}) {
+        const int32_t Result = Load(Path);
+        EXPECT_LT(Result, 0) << Path;
+        EXPECT_FALSE(Graph->HasAudio()) << Path;
+        EXPECT_FALSE(Graph->HasVideo()) << Path;
+        EXPECT_EQ(Graph->CountAudioRenderers(), 0) << Path;
+        EXPECT_EQ(Graph->GetPosition(), 0) << Path;
+    }
+    // The same helper still plays a good file afterwards.
+    const std::string Good = Make(TKind::Wav, 1.0);
+    if (!Good.empty()) {
+        EXPECT_EQ(Load(Good), 0);
+        EXPECT_TRUE(PlayPast(Second / 4));
+    }
+}
+
+TEST_F(GraphHelper, BeforeLoadingNothingHappens)
+{
+    EXPECT_EQ(Graph->GetDuration(), 1);
+    EXPECT_EQ(Graph->GetPosition(), 0);
+    Graph->SetPosition(Second);
+    Graph->FrameStep(1);
+    Graph->Run();
+    Graph->Pause();
+    EXPECT_EQ(Graph->CountAudioRenderers(), 0);
+    EXPECT_EQ(Graph->FindAudioRenderer(0), nullptr);
+    EXPECT_EQ(Graph->FindVideoDecoder(), nullptr);
+    EXPECT_TRUE(Graph->Elements().empty());
+    EXPECT_FALSE(TGraphHelper::LoadCodecPlugin(PathOf("no-such-plugin.so")));
+}
+
+// Streams and the elements behind them ---------------------------------------
+
+TEST_F(GraphHelper, EveryAudioTrackHasItsOwnRenderer)
+{
+    const std::string Path = Make(TKind::Mkv, 2.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    ASSERT_EQ(Load(Path), 0);
+    ASSERT_EQ(Graph->CountAudioRenderers(), 2);
+    GstElement* First = Graph->FindAudioRenderer(0);
+    GstElement* Second_ = Graph->FindAudioRenderer(1);
+    ASSERT_TRUE(First && Second_);
+    EXPECT_NE(First, Second_);
+    EXPECT_EQ(Graph->FindAudioRenderer(2), nullptr);
+    EXPECT_EQ(Graph->FindAudioRenderer(-1), nullptr);
+
+    Graph->SetAudioVolume(1, -10000);
+    Graph->SetAudioVolume(0, -2000);
+    Graph->SetAudioBalance(0, -10000);
+    Graph->SetAudioBalance(7, 0);  // no such track: nothing
+    auto Property = [](GstElement* Chain, const char* Element, const char* Name) {
+        GstElement* Inner = gst_bin_get_by_name(GST_BIN(Chain), Element);
+        EXPECT_TRUE(Inner);
+        gdouble Double = 0;
+        gfloat Float = 0;
+        if (std::string(Name) == "volume") {
+            g_object_get(Inner, Name, &Double, nullptr);
+        } else {
+            g_object_get(Inner, Name, &Float, nullptr);
+            Double = Float;
+        }
+        gst_object_unref(Inner);
+        return Double;
+    };
+    EXPECT_NEAR(Property(First, "volume", "volume"), 0.1, 1e-6);
+    EXPECT_DOUBLE_EQ(Property(Second_, "volume", "volume"), 0.0);
+    EXPECT_DOUBLE_EQ(Property(First, "panorama", "panorama"), -1.0);
+    EXPECT_DOUBLE_EQ(Property(Second_, "panorama", "panorama"), 0.0);
+
+    // Raw sound in the file needs no decoder; the picture needs one.
+    EXPECT_EQ(Graph->FindAudioDecoder(0), nullptr);
+    GstElement* Video = Graph->FindVideoDecoder();
+    ASSERT_TRUE(Video);
+    EXPECT_EQ(Graph->GetFilterClass(Video), "avdec_h264");
+    ASSERT_TRUE(Graph->VideoBalance());
+    EXPECT_EQ(Graph->GetFilterClass(Graph->VideoBalance()), "videobalance");
+
+    const std::vector<GstElement*> All = Graph->Elements();
+    EXPECT_NE(std::find(All.begin(), All.end(), Video), All.end());
+    EXPECT_NE(std::find(All.begin(), All.end(), First), All.end());
+    EXPECT_TRUE(PlayPast(Second / 2));
+}
+
+TEST_F(GraphHelper, NonSquarePixelsGiveTheSizeThePictureIsSeenAt)
+{
+    if (!MissingElement({"videotestsrc", "jpegenc", "matroskamux", "jpegdec"}).empty())
+        GTEST_SKIP();
+    const std::string Path = PathOf("wide.mkv");
+    ASSERT_EQ(RunPipeline("videotestsrc num-buffers=10 ! video/x-raw,width=160,height=120,framerate=25/1,"
+                          "pixel-aspect-ratio=2/1 ! jpegenc ! matroskamux ! filesink location=" + Path),
+              "");
+    ASSERT_EQ(Load(Path), 0);
+    EXPECT_TRUE(Graph->HasVideo());
+    EXPECT_FALSE(Graph->HasAudio());
+    EXPECT_EQ(Graph->VideoWidth(), 320);
+    EXPECT_EQ(Graph->VideoHeight(), 120);
+}
+
+TEST_F(GraphHelper, AudioDecoderOfACompressedTrack)
+{
+    const std::string Path = Make(TKind::Mp4, 1.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    ASSERT_EQ(Load(Path), 0);
+    GstElement* Decoder = Graph->FindAudioDecoder(0);
+    ASSERT_TRUE(Decoder);
+    const std::string Klass = gst_element_get_metadata(Decoder, GST_ELEMENT_METADATA_KLASS);
+    EXPECT_NE(Klass.find("Decoder/Audio"), std::string::npos) << Klass;
+    EXPECT_EQ(Graph->FindAudioDecoder(1), nullptr);
+}
+
+TEST_F(GraphHelper, TraceNamesTheSoundOutputAndTheMissingVideo)
+{
+    const std::string LogPath = PathOf("trace.log");
+    std::ofstream(LogPath).flush();
+    LogStart(LogPath);
+    MakeGraph();
+    const std::string Path = Make(TKind::Wav, 1.0);
+    if (!Path.empty()) {
+        ASSERT_EQ(Load(Path), 0);
+        Graph->SetOwner(4660);
+        EXPECT_TRUE(PlayPast(Second / 4));
+    }
+    LogShutdown();
+    if (Path.empty())
+        GTEST_SKIP();
+    std::stringstream Text;
+    Text << std::ifstream(LogPath).rdbuf();
+    const std::string Log = Text.str();
+    EXPECT_NE(Log.find("+TGraphHelper.Create"), std::string::npos);
+    EXPECT_NE(Log.find("+TDSH.SetOwner(4660)"), std::string::npos);
+    EXPECT_NE(Log.find("-TDSH.SetOwner(NO_VIDEO)"), std::string::npos);
+    // Either a device played the sound or the silent sink kept the time.
+    EXPECT_TRUE(Log.find("TGraphHelper.AudioSink=") != std::string::npos
+                || Log.find("no audio device could be opened") != std::string::npos);
+}
+
+// Frames and the overlay window show the colour bars ------------------------
+
+// The seven bars of the test pattern's upper part: which of red, green and
+// blue each one shows.
+struct TBar {
+    bool R, G, B;
+};
+constexpr TBar BarColours[7] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0}, {1, 0, 1}, {1, 0, 0}, {0, 0, 1}};
+
+// Checks the bars of Image inside Area (the picture's place in the image).
+void ExpectBars(const QImage& Image, QRect Area)
+{
+    ASSERT_FALSE(Image.isNull());
+    for (int Bar = 0; Bar < 7; ++Bar) {
+        const int X = Area.left() + (2 * Bar + 1) * Area.width() / 14;
+        const int Y = Area.top() + Area.height() / 3;
+        const QColor Pixel = Image.pixelColor(X, Y);
+        const TBar Want = BarColours[Bar];
+        auto On = [](int Channel, bool Lit) { return Lit ? Channel > 140 : Channel < 70; };
+        EXPECT_TRUE(On(Pixel.red(), Want.R) && On(Pixel.green(), Want.G) && On(Pixel.blue(), Want.B))
+            << "bar " << Bar << " at " << X << "," << Y << " is " << Pixel.red() << "," << Pixel.green() << ","
+            << Pixel.blue();
+    }
+}
+
+TEST_F(GraphHelper, FramesModeDeliversTheColourBars)
+{
+    const std::string Path = Make(TKind::Avi, 2.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    Graph->SetVideoOutput(TVideoOutput::Frames);
+    ASSERT_EQ(Load(Path), 0);
+    // The prerolled picture arrives while paused.
+    ASSERT_TRUE(WaitFor([&] { return Frames > 0; }));
+    EXPECT_EQ(LastFrame.size(), QSize(160, 120));
+    ExpectBars(LastFrame, QRect(0, 0, 160, 120));
+    const int Paused = Frames;
+    ASSERT_TRUE(PlayPast(Second));
+    EXPECT_GT(Frames, Paused + 5);
+    EXPECT_FALSE(FramesOffMainThread);
+    ExpectBars(LastFrame, QRect(0, 0, 160, 120));
+    // Paused and sought, the picture at the new place arrives.
+    Graph->Pause();
+    Pump(200);
+    const int Before = Frames;
+    Graph->SetPosition(Second / 2);
+    EXPECT_TRUE(WaitFor([&] { return Frames > Before; }));
+    // SetOwner has no window to attach in this mode.
+    Graph->SetOwner(1);
+}
+
+using GraphHelperOverlay = TGraphFixture;
+
+TEST_F(GraphHelperOverlay, DrawsIntoTheOwnersWindowAtTheVideoRectangle)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (runs as gst.overlay_under_xvfb)";
+    const std::string Path = Make(TKind::Avi, 4.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    // As in the player: a form, and inside it a native child window the
+    // video goes into.
+    QWidget Owner;
+    Owner.setAutoFillBackground(true);
+    QPalette Black = Owner.palette();
+    Black.setColor(QPalette::Window, Qt::black);
+    Owner.setPalette(Black);
+    Owner.resize(320, 240);
+    QWidget Surface(&Owner);
+    Surface.setAttribute(Qt::WA_NativeWindow);
+    Surface.setAutoFillBackground(true);
+    Surface.setPalette(Black);
+    Surface.setGeometry(0, 0, 320, 240);
+    Owner.show();
+    Pump(300);
+
+    EXPECT_EQ(Graph->VideoOutput(), TVideoOutput::Overlay);
+    ASSERT_EQ(Load(Path), 0);
+    ASSERT_TRUE(Graph->HasVideo());
+    Graph->SetOwner(Surface.winId());
+    Graph->SetVideoRect(80, 60, 160, 120);
+    ASSERT_TRUE(PlayPast(Second / 2));
+    Pump(300);
+    QImage Shot = Owner.screen()->grabWindow(Owner.winId()).toImage();
+    ExpectBars(Shot, QRect(80, 60, 160, 120));
+    const QColor Border = Shot.pixelColor(20, 20);
+    EXPECT_LT(Border.red() + Border.green() + Border.blue(), 60) << "outside the video rectangle";
+
+    // A new rectangle: the picture follows and is scaled to it.
+    Graph->SetVideoRect(0, 0, 320, 240);
+    Pump(800);
+    Shot = Owner.screen()->grabWindow(Owner.winId()).toImage();
+    ExpectBars(Shot, QRect(0, 0, 320, 240));
+
+    // Paused, the picture still follows a new rectangle.
+    Graph->Pause();
+    Pump(300);
+    Graph->SetVideoRect(40, 30, 240, 180);
+    Pump(800);
+    Shot = Owner.screen()->grabWindow(Owner.winId()).toImage();
+    ExpectBars(Shot, QRect(40, 30, 240, 180));
+
+    Graph->SetOwner(0);
+    EXPECT_EQ(Frames, 0);  // nothing goes through frames in this mode
+}
+
+}  // namespace
+
+// The application object lives on main's stack, before and after every test.
+int main(int Argc, char** Argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication App(Argc, Argv);
+    ::testing::InitGoogleTest(&Argc, Argv);
+    return RUN_ALL_TESTS();
+}

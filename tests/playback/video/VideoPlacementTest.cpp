@@ -1,0 +1,122 @@
+// The arithmetic beside the video window and the video control: where the
+// picture goes in the control, how big the window must be for a control
+// size, where it goes to centre the control, and where the logo is drawn.
+#include "SkinVideo.h"
+#include "VideoWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+struct TPlaceCase {
+    const char* What;
+    QPoint Native, Area, Zoom, Pan;
+    QRect Expected;
+};
+
+TEST(VideoPlacement, KeepsTheAspectZoomsAboutTheCentreAndPans)
+{
+    const QPoint Z100(100, 100), NoPan(0, 0);
+    const TPlaceCase Cases[] = {
+        {"4:3 in 16:9 is pillarboxed", {640, 480}, {1600, 900}, Z100, NoPan, {200, 0, 1200, 900}},
+        {"zoom 105: w 1200 -> 1260, x 30 left", {640, 480}, {1600, 900}, {105, 105}, NoPan, {170, -22, 1260, 945}},
+        {"2.4:1 in 16:9 is letterboxed, the halving truncates", {1920, 800}, {1600, 900}, Z100, NoPan,
+         {0, 116, 1600, 667}},
+        {"exact fit", {640, 480}, {640, 480}, Z100, NoPan, {0, 0, 640, 480}},
+        {"odd pillar bar halves truncate", {100, 100}, {101, 50}, Z100, NoPan, {25, 0, 50, 50}},
+        {"fitted height 2.5 rounds to even 2", {4, 5}, {2, 10}, Z100, NoPan, {0, 4, 2, 2}},
+        {"fitted height 3.5 rounds to even 4", {4, 7}, {2, 10}, Z100, NoPan, {0, 3, 2, 4}},
+        {"zoomed 10.5 rounds to even 10", {10, 10}, {10, 10}, {105, 105}, NoPan, {0, 0, 10, 10}},
+        {"zoomed 31.5 rounds to even 32", {30, 30}, {30, 30}, {105, 105}, NoPan, {-1, -1, 32, 32}},
+        {"zoom out: -5 / 2 truncates toward zero to -2", {10, 10}, {10, 10}, {50, 50}, NoPan, {2, 2, 5, 5}},
+        {"each direction zooms on its own", {640, 480}, {1600, 900}, {200, 100}, NoPan, {-400, 0, 2400, 900}},
+        {"pan moves the picture", {640, 480}, {1600, 900}, Z100, {10, -20}, {210, -20, 1200, 900}},
+    };
+    for (const TPlaceCase& C : Cases)
+        EXPECT_EQ(PlaceVideoRect(C.Native, C.Area, C.Zoom, C.Pan), C.Expected) << C.What;
+}
+
+TEST(VideoPlacement, NothingToPlaceGivesAnEmptyRect)
+{
+    const TPlaceCase Cases[] = {
+        {"area without width", {640, 480}, {0, 900}, {100, 100}, {}, {}},
+        {"area without height", {640, 480}, {1600, 0}, {100, 100}, {}, {}},
+        {"negative area", {640, 480}, {-5, 900}, {100, 100}, {}, {}},
+        {"video without width", {0, 480}, {1600, 900}, {100, 100}, {}, {}},
+        {"video without height", {640, 0}, {1600, 900}, {100, 100}, {}, {}},
+        {"zoom 0", {640, 480}, {1600, 900}, {0, 100}, {}, {}},
+        {"zoom stepped below 0", {640, 480}, {1600, 900}, {100, -5}, {}, {}},
+    };
+    for (const TPlaceCase& C : Cases)
+        EXPECT_TRUE(PlaceVideoRect(C.Native, C.Area, C.Zoom, C.Pan).isEmpty()) << C.What;
+}
+
+TEST(VideoPlacement, HugeSizesZoomsAndPansStayInRange)
+{
+    for (const QPoint Zoom : {QPoint(INT_MAX, INT_MAX), QPoint(300, 300)})
+        for (const QPoint Pan : {QPoint(INT_MAX, INT_MIN), QPoint(0, 0)}) {
+            const QRect R = PlaceVideoRect({INT_MAX, INT_MAX / 2}, {16384, 16384}, Zoom, Pan);
+            ASSERT_FALSE(R.isEmpty());
+            // The corners are representable: right and bottom did not wrap.
+            EXPECT_GT(R.right(), R.left());
+            EXPECT_GE(R.bottom(), R.top());
+        }
+}
+
+TEST(VideoWindowGeometry, ScaledVideoSizeUsesIntegerPercent)
+{
+    EXPECT_EQ(ScaledVideoSize({640, 480}, 100), QSize(640, 480));
+    EXPECT_EQ(ScaledVideoSize({640, 480}, 50), QSize(320, 240));
+    EXPECT_EQ(ScaledVideoSize({641, 481}, 50), QSize(320, 240));
+    EXPECT_EQ(ScaledVideoSize({640, 480}, 0), QSize(0, 0));
+    EXPECT_EQ(ScaledVideoSize({640, 480}, -50), QSize(0, 0));
+    EXPECT_EQ(ScaledVideoSize({INT_MAX, 480}, 300), QSize(INT_MAX, 1440));
+}
+
+TEST(VideoWindowGeometry, WindowSizeAddsTheWindowAroundTheControl)
+{
+    const QSize Design(448, 260), Window(460, 320), Control(300, 200);
+    // The window is 160 x 120 bigger than the control.
+    EXPECT_EQ(WindowSizeForControl({640, 480}, Design, Window, Control), QSize(800, 600));
+    EXPECT_EQ(WindowSizeForControl({0, 480}, Design, Window, Control), QSize(608, 600));
+    EXPECT_EQ(WindowSizeForControl({640, 0}, Design, Window, Control), QSize(800, 380));
+    EXPECT_EQ(WindowSizeForControl({0, 0}, Design, Window, Control), QSize(608, 380));
+    EXPECT_EQ(WindowSizeForControl({INT_MAX, 10}, Design, Window, Control), QSize(INT_MAX, 130));
+}
+
+TEST(VideoWindowGeometry, CentringMovesTheWindowByTheControlsOffset)
+{
+    // Control 640 x 480 at (86, 120) in a window at (80, 100).
+    EXPECT_EQ(CenteredWindowPos({86, 120, 640, 480}, {0, 0, 800, 600}, {80, 100}), QPoint(74, 40));
+    EXPECT_EQ(CenteredWindowPos({86, 120, 640, 480}, {0, 0, 801, 601}, {80, 100}), QPoint(74, 40));
+    // A second screen to the right.
+    EXPECT_EQ(CenteredWindowPos({86, 120, 640, 480}, {1920, 0, 1280, 1024}, {80, 100}), QPoint(2234, 252));
+    // A control one pixel wider than the screen: -1 / 2 truncates to 0.
+    EXPECT_EQ(CenteredWindowPos({10, 10, 801, 601}, {0, 0, 800, 600}, {0, 0}), QPoint(-10, -10));
+}
+
+struct TLogoCase {
+    const char* What;
+    QSize Logo, Area;
+    QRect Expected;
+};
+
+TEST(VideoLogo, ShrinksToFitNeverEnlargesAndCentres)
+{
+    const TLogoCase Cases[] = {
+        {"small logo at its own size", {40, 20}, {200, 100}, {80, 40, 40, 20}},
+        {"odd margins truncate", {3, 3}, {10, 10}, {3, 3, 3, 3}},
+        {"same size", {200, 100}, {200, 100}, {0, 0, 200, 100}},
+        {"too wide: halved", {400, 100}, {200, 100}, {0, 25, 200, 50}},
+        {"too tall and wide: a third", {300, 300}, {200, 100}, {50, 0, 100, 100}},
+        {"rounded size, 2.5 to even", {5, 10}, {100, 5}, {49, 0, 2, 5}},
+    };
+    for (const TLogoCase& C : Cases)
+        EXPECT_EQ(LogoRect(C.Logo, C.Area), C.Expected) << C.What;
+    EXPECT_TRUE(LogoRect({0, 0}, {200, 100}).isEmpty());
+    EXPECT_TRUE(LogoRect({40, 20}, {0, 100}).isEmpty());
+}
+
+}  // namespace
