@@ -81,7 +81,16 @@ shot "$work/playing2.png"
 # Space pauses: the picture holds and the film does not end.
 main=$(xdotool search --onlyvisible --pid "$player" 2>/dev/null | head -n 1 || true)
 [ -n "$main" ] || fail "no player window"
-xdotool windowfocus --sync "$main" key space
+# Sends Space until the player has taken its $1-th play/pause command: a
+# key sent while the window is still taking the focus can be lost.
+press_space() {
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$main" key space
+    wait_log "Execute(Application.OpenPlayPause)" 10 "$1" && return 0
+  done
+  return 1
+}
+press_space 1 || fail "Space was not taken"
 sleep 0.5
 shot "$work/paused1.png"
 sleep 1.0
@@ -92,7 +101,7 @@ sleep 2.5
 ! grep -qF -- "+TPlayer.OnComplete" "$log" || fail "the film ended while paused"
 
 # Space again plays on; the end of the film starts the next entry.
-xdotool windowfocus --sync "$main" key space
+press_space 2 || fail "Space was not taken the second time"
 wait_log "+TPlayer.OnComplete" 60 || fail "the film did not end after playing on"
 wait_log "+TPlayer.LoadFile($work/media/next.avi)" 50 || fail "the next entry did not start"
 
