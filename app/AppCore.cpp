@@ -2,8 +2,12 @@
 
 #include "MultiLog.h"
 #include "Paths.h"
+#include "Skin.h"
+#include "SkinChecker.h"
+#include "SkinSelector.h"
 #include "StrPack.h"
 #include "Streams.h"
+#include "TerminationSignals.h"
 #include "UIManager.h"
 
 #include <QDesktopServices>
@@ -13,6 +17,7 @@
 #include <QPixmap>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTime>
@@ -20,25 +25,8 @@
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// Self-pipe for SIGINT and SIGTERM: the handler only writes a byte; the main
-// thread reads it through a socket notifier and quits normally.
-int GSignalPipe[2] = {-1, -1};
-
-extern "C" void OnTerminationSignal(int)
-{
-    const char Byte = 1;
-    [[maybe_unused]] const ssize_t N = ::write(GSignalPipe[1], &Byte, 1);
-}
-
-}  // namespace
 
 TGuardedApplication::TGuardedApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {}
 
@@ -82,6 +70,11 @@ TAppCore::~TAppCore()
 }
 
 std::string TAppCore::GetVersion() const
+{
+    return ProgramVersion();
+}
+
+std::string ProgramVersion()
 {
     std::string Version = std::to_string(VALMORA_VERSION_MAJOR) + "." + std::to_string(VALMORA_VERSION_MINOR);
 #if VALMORA_PRERELEASE
@@ -137,24 +130,23 @@ void TAppCore::CreateUI()
     if (auto* Guarded = dynamic_cast<TGuardedApplication*>(QCoreApplication::instance()))
         Guarded->OnException = [this](const std::string& Message) { AppException(Message); };
 
-    // The skin selector: a small window in the lower left of the work area.
-    SkinForm = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    SkinForm->setWindowTitle(QStringLiteral("Skin Selector"));
-    const QRect WorkArea = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 800, 600);
-    SkinForm->setGeometry(WorkArea.left() + 5, WorkArea.bottom() + 1 - 305, 200, 300);
-    SkinList = new QListWidget(SkinForm.get());  // owned by the form
-    SkinList->setGeometry(10, 10, 180, 280);
-    SkinList->setSortingEnabled(true);
-    QObject::connect(SkinList, &QListWidget::itemClicked, SkinList, [this](QListWidgetItem* Item) {
-        Guarded([this, Item] { SkinChosen(Item->data(Qt::UserRole).toString().toStdString()); });
-    });
-    FillSkinList();
-
     Entities = std::make_unique<TEntityManager>();
     UI = std::make_unique<TUIManager>(Entities.get());
     // The program's icon (task bar, tray) is the built-in skin's emblem.
     if (TImagePack* Icon = UI->DefaultSkin->Resources->ImageByRef("Chrome.AppIcon"); Icon && Icon->FrameCount() > 0)
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Icon->FrameBitmap(0))));
+
+    // The skin selector wears the built-in skin's colours.
+    TSelectorColors Colors;
+    const TSkinResManager& Res = *UI->DefaultSkin->Resources;
+    for (auto [Id, Color] : {std::pair{"Chrome", &Colors.Window}, {"ListBack", &Colors.List}, {"Ink", &Colors.Text},
+                             {"InkDim", &Colors.Dim}, {"Accent", &Colors.Highlight}})
+        if (Res.FindResource(TSkinResKind::Color, Id))
+            *Color = ToQColor(Res.ColorByName(Id));
+    SkinForm = std::make_unique<TSkinSelector>(Colors);
+    SkinList = SkinForm->List();
+    SkinForm->OnChosen = [this](const std::string& Name) { Guarded([this, Name] { SkinChosen(Name); }); };
+    FillSkinList();
     LogWrite("-TAppCore.CreateUI");
 }
 
@@ -220,6 +212,7 @@ void TAppCore::Run()
     RunLoop();
     UnregisterEntities();
     DestroyUI();
+    ReleaseTerminationSignals();
     LogWrite("-TAppCore.Run");
 }
 
@@ -233,6 +226,17 @@ void TAppCore::ShowAlert(const std::string& Text)
         return;
     }
     QMessageBox::warning(nullptr, QString::fromStdString(GetAppName()), QString::fromStdString(Text));
+}
+
+bool TAppCore::Confirm(const std::string& Text, const std::string& GoAhead)
+{
+    QMessageBox Box(QMessageBox::Question, QString::fromStdString(GetAppName()), QString::fromStdString(Text));
+    QPushButton* Yes = Box.addButton(QString::fromStdString(GoAhead), QMessageBox::AcceptRole);
+    QPushButton* Cancel = Box.addButton(QMessageBox::Cancel);
+    Box.setDefaultButton(Cancel);
+    Box.setEscapeButton(Cancel);
+    Box.exec();
+    return Box.clickedButton() == Yes;
 }
 
 void TAppCore::AppException(const std::string& Message)
@@ -270,9 +274,10 @@ void TAppCore::RunLoop()
     Entities->OnQueued = RunQueueSoon;
     if (Entities->QueueLength() > 0)
         RunQueueSoon();
-    WatchTerminationSignals();
+    // Signals stay caught after the loop: the shutdown that follows saves
+    // the settings and the playlist, and a second signal must not cut it.
+    CatchTerminationSignals();
     QApplication::exec();
-    UnwatchTerminationSignals();
     Entities->OnQueued = nullptr;
     Timer.reset();
 }
@@ -291,11 +296,11 @@ void TAppCore::DoExit(TEntityHolder*)
     Quit();
 }
 
-void TAppCore::DoTitleChanged(TEntityHolder* Sender)
+void TAppCore::DoTitleChanged(TEntityHolder*)
 {
-    const auto* Title = dynamic_cast<TStringEntity*>(Sender->Entity);
-    if (Title)
-        QApplication::setApplicationDisplayName(QString::fromStdString(Title->Text));
+    // The task bar shows window titles: "Main" carries the application's title.
+    if (UI)
+        UI->UpdateWindowTitles();
 }
 
 void TAppCore::DoHelp(TEntityHolder*)
@@ -331,17 +336,26 @@ void TAppCore::OpenWithShell(const std::string& Target)
         LogWrite("TAppCore.OpenWithShell: nothing opened " + Target);
 }
 
-void TAppCore::WatchTerminationSignals()
+void TAppCore::CatchTerminationSignals()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, GSignalPipe) != 0) {
-        LogLastError("TAppCore.RunLoop:socketpair");
-        return;
-    }
-    FSignalNotifier = std::make_unique<QSocketNotifier>(GSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(FSignalNotifier.get(), &QSocketNotifier::activated, [this] {
-        char Byte = 0;
-        while (::read(GSignalPipe[0], &Byte, 1) > 0) {
+    if (!FSignals) {
+        FSignals = TTerminationSignals::Active();
+        if (!FSignals) {
+            FOwnSignals = std::make_unique<TTerminationSignals>();
+            FSignals = FOwnSignals.get();
         }
+    }
+    if (FSignalNotifier || !FSignals->Catching())
+        return;
+    FSignalNotifier = std::make_unique<QSocketNotifier>(FSignals->ReadHandle(), QSocketNotifier::Read);
+    QObject::connect(FSignalNotifier.get(), &QSocketNotifier::activated, [this] {
+        if (FSignals->Drain() == 0)
+            return;
+        if (FExitAsked) {
+            LogWrite("TAppCore: termination signal while ending, ignored");
+            return;
+        }
+        FExitAsked = true;
         LogWrite("TAppCore.RunLoop: termination signal");
         // The same way out as the Exit command, so the normal shutdown runs.
         if (Entities && Entities->GetHolder("Application.Exit")->Entity)
@@ -349,24 +363,13 @@ void TAppCore::WatchTerminationSignals()
         else
             Quit();
     });
-    struct sigaction Action {};
-    Action.sa_handler = OnTerminationSignal;
-    sigemptyset(&Action.sa_mask);
-    Action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &Action, nullptr);
-    ::sigaction(SIGTERM, &Action, nullptr);
 }
 
-void TAppCore::UnwatchTerminationSignals()
+void TAppCore::ReleaseTerminationSignals()
 {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
     FSignalNotifier.reset();
-    for (int& End : GSignalPipe) {
-        if (End >= 0)
-            ::close(End);
-        End = -1;
-    }
+    FSignals = nullptr;
+    FOwnSignals.reset();
 }
 
 void TAppCore::LoadResources()
@@ -418,30 +421,72 @@ std::vector<std::string> TAppCore::SkinNames(const std::string& SkinsFolder)
 
 void TAppCore::FillSkinList()
 {
-    SkinList->clear();
-    auto AddEntry = [this](const std::string& Name) {
-        // The built-in skin is the empty entry; it sorts first.
-        auto* Item = new QListWidgetItem(QString::fromStdString(Name));  // owned by the list
-        Item->setData(Qt::UserRole, QString::fromStdString(Name));
-        SkinList->addItem(Item);
-        return Item;
+    SkinForm->Fill(SkinNames(DataFolder() + "Skins/"), Settings->ReadString("Application.Skin"));
+}
+
+void TAppCore::TranslateSkinSelector()
+{
+    if (!SkinForm || !UI)
+        return;
+    auto Text = [this](const char* Key, const char* Otherwise) {
+        return UI->Language->Find(Key).value_or(Otherwise);
     };
-    QListWidgetItem* Selected = AddEntry("");
-    const std::string Current = Settings->ReadString("Application.Skin");
-    for (const std::string& Name : SkinNames(DataFolder() + "Skins/")) {
-        QListWidgetItem* Item = AddEntry(Name);
-        if (Name == Current)
-            Selected = Item;
+    SkinForm->SetTexts(Text("SkinSelector.Title", "Skin Selector"), Text("SkinSelector.BuiltIn", "(built-in skin)"));
+}
+
+bool TAppCore::ApplySkin(const std::string& Name)
+{
+    // The built-in skin needs no check: an empty name leaves only it in force.
+    if (Name.empty()) {
+        LoadSkin(Name);
+        UI->ShowWindowById("Main");
+        return true;
     }
-    SkinList->setCurrentItem(Selected);
+    const std::unique_ptr<TStreamPack> Pack = OpenSkinPack(DataFolder() + "Skins/" + Name);
+    if (!Pack) {
+        ShowAlert("The skin \"" + Name + "\" cannot be opened.");
+        return false;
+    }
+    TSkinCheckReport Report;
+    {
+        // Checked as loaded, with the classes the windows are built with;
+        // the video control is left out, the check shows nothing.
+        TSkin Candidate(Entities.get(), UI->Keyboard.get(), UI->Language.get());
+        Candidate.Builder.Classes = UI->CurrentSkin->Builder.Classes;
+        std::erase_if(Candidate.Builder.Classes, [](const auto& Class) { return SameText(Class.first, "Video"); });
+        Candidate.LoadFromPack(Pack.get());
+        Report = CheckSkin(Candidate, Pack.get(), RegisteredEntities(*Entities));
+    }
+    if (!Report.Unusable.empty()) {
+        LogWrite("TAppCore.ApplySkin: refused " + Name + ": " + Report.Unusable);
+        ShowAlert("The skin \"" + Name + "\" cannot be used, the skin in use stays:\n" + Report.Unusable + ".");
+        return false;
+    }
+    UI->LoadSkin(Pack.get());
+    UI->ShowWindowById("Main");
+    if (!Report.Problems.empty())
+        ShowAlert(SkinProblemsText(Name, Report.Problems));
+    return true;
+}
+
+std::string SkinProblemsText(const std::string& Name, const std::vector<std::string>& Problems)
+{
+    std::string Text = "The skin \"" + Name + "\" has problems:";
+    const size_t Shown = std::min<size_t>(Problems.size(), 3);
+    for (size_t I = 0; I < Shown; ++I)
+        Text += "\n" + Problems[I];
+    if (Problems.size() > Shown)
+        Text += "\n(" + std::to_string(Problems.size() - Shown) + " more: valmora --skin-check shows them all)";
+    return Text;
 }
 
 void TAppCore::SkinChosen(const std::string& Name)
 {
     if (Name != Settings->ReadString("Application.Skin")) {
-        LoadSkin(Name);
-        UI->ShowWindowById("Main");
-        Settings->WriteString("Application.Skin", Name);
+        if (ApplySkin(Name))
+            Settings->WriteString("Application.Skin", Name);
+        else
+            SkinForm->Select(Settings->ReadString("Application.Skin"));
     }
     SkinForm->raise();
     SkinForm->activateWindow();
@@ -456,6 +501,6 @@ void TAppCore::DoReloadSkin(TEntityHolder*)
 void TAppCore::DoSelectSkin(TEntityHolder*)
 {
     FillSkinList();
-    SkinForm->show();
-    SkinForm->raise();
+    const QRect WorkArea = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 800, 600);
+    SkinForm->ShowIn(WorkArea);
 }

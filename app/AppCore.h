@@ -17,6 +17,8 @@ class QTimer;
 class QWidget;
 class QSocketNotifier;
 class TUIManager;
+class TSkinSelector;
+class TTerminationSignals;
 
 // The toolkit application. Qt does not catch exceptions thrown from event
 // handlers; every event passes through notify, so that is where an escaping
@@ -27,6 +29,13 @@ public:
     bool notify(QObject* Receiver, QEvent* Event) override;
     std::function<void(const std::string&)> OnException;
 };
+
+// The alert for a skin loaded with problems: the first three, and how many more.
+std::string SkinProblemsText(const std::string& Name, const std::vector<std::string>& Problems);
+
+// The program's version: "major.minor", with " Beta patch (build tweak)"
+// for a pre-release.
+std::string ProgramVersion();
 
 // "HH:MM" with the separator blinking: ":" in even seconds, " " in odd ones.
 std::string ClockText(int Hour, int Minute, int Second);
@@ -52,6 +61,9 @@ public:
     virtual void Run();
     virtual std::string GetAppName() const { return "VODA Application"; }
     virtual void ShowAlert(const std::string& Text);
+    // Asks before something that cannot be undone; Cancel is the default
+    // answer, so Enter or Esc never agree by accident. True to go ahead.
+    virtual bool Confirm(const std::string& Text, const std::string& GoAhead);
 
     // Logs an exception that escaped a handler and shows it; the loop goes on.
     void AppException(const std::string& Message);
@@ -86,7 +98,7 @@ public:
     std::unique_ptr<TAdvancedINIFile> Settings;
     std::unique_ptr<TEntityManager> Entities;
     std::unique_ptr<TUIManager> UI;
-    std::unique_ptr<QWidget> SkinForm;
+    std::unique_ptr<TSkinSelector> SkinForm;
     QListWidget* SkinList = nullptr;  // owned by SkinForm
 
 protected:
@@ -98,12 +110,27 @@ protected:
     void DoReloadSkin(TEntityHolder* Sender);
     void DoSelectSkin(TEntityHolder* Sender);
     void FillSkinList();
+    // The skin selector's own texts in the current language.
+    void TranslateSkinSelector();
+    // A chosen skin is checked first: one without a usable "Main" window is
+    // refused and the reason shown; one with problems is loaded and its
+    // first problems shown. False when refused.
+    bool ApplySkin(const std::string& Name);
     void SkinChosen(const std::string& Name);
     // Opens a document, program or address with the desktop's handler.
     virtual void OpenWithShell(const std::string& Target);
 
+    // SIGINT and SIGTERM run "Application.Exit" from the loop; from the
+    // first one on, later ones only count (a third SIGINT forces the end,
+    // see TTerminationSignals).
+    void CatchTerminationSignals();
+    void ReleaseTerminationSignals();
+
 private:
-    void WatchTerminationSignals();
-    void UnwatchTerminationSignals();
+    // The program's entry catches signals for the whole process; without
+    // it (tests) the application object catches them itself.
+    std::unique_ptr<TTerminationSignals> FOwnSignals;
+    TTerminationSignals* FSignals = nullptr;
     std::unique_ptr<QSocketNotifier> FSignalNotifier;
+    bool FExitAsked = false;
 };

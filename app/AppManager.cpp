@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 TAppManager* App = nullptr;
@@ -76,8 +77,10 @@ void TAppManager::RegisterEntities()
     LoadLastRun(*PlayList, LastRunPlayListPath());
     Reporter = std::make_unique<TPlayListReporter>(*Settings, [this](std::string_view Key) { return Translate(Key); });
     PlayList->Reporter = [this](TPlayList& List) { Reporter->Run(List); };
+    Reporter->Alert = [this](const std::string& Text) { ShowAlert(Text); };
     Entities->SetEntity(TPlayList::EntityName, PlayList.get());
     VideoWindow = std::make_unique<TVideoWindow>(Entities.get());
+    VideoWindow->OnShowCursor = [this](bool Show) { SysHelper->ShowCursor(Show); };
     Entities->SetEntity(TVideoWindow::EntityName, VideoWindow.get());
     UI->SetTrayIcon(Settings->ReadBool("Application.MinimizeToTray"));
     UI->RegisterClass("Video", [](QWidget* Parent) -> TVodaControl* { return new TSkinVideo(Parent); });
@@ -171,8 +174,49 @@ void TAppManager::UnregisterEntities()
 
 void TAppManager::DoPowerOff(TEntityHolder*)
 {
-    SysHelper->PowerOff();
+    // It sits right above Exit in the menu: never without asking.
+    if (!Confirm("Switch the computer off now?", "Switch off"))
+        return;
+    PowerOffMachine();
     Entities->Execute("Application.Exit");
+}
+
+void TAppManager::PowerOffMachine()
+{
+    SysHelper->PowerOff();
+}
+
+void TAppManager::HandOver(std::vector<std::string> Handed)
+{
+    Params = std::move(Handed);
+    ProcessCommandLine();
+    const bool AnyFile = std::any_of(Params.begin(), Params.end(),
+                                     [](const std::string& Param) { return !Param.empty() && !IsSwitch(Param); });
+    if (!AnyFile && UI) {
+        UI->Restore();
+        UI->ShowWindowById("Main");
+    }
+}
+
+void TAppManager::RestoreMainWindowPlace()
+{
+    // "left,top,width,height" of the last run.
+    const std::string Text = Settings->ReadString("Application.MainWindow");
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    if (std::sscanf(Text.c_str(), "%d,%d,%d,%d", &Left, &Top, &Width, &Height) != 4)
+        return;
+    std::optional<QSize> Size;
+    if (Width > 0 && Height > 0)
+        Size = QSize(Width, Height);
+    UI->PlaceMainWindow(QPoint(Left, Top), Size);
+}
+
+void TAppManager::RememberMainWindowPlace()
+{
+    if (const std::optional<QRect> Main = UI ? UI->MainGeometry() : std::nullopt)
+        Settings->WriteString("Application.MainWindow", std::to_string(Main->x()) + "," + std::to_string(Main->y()) + "," +
+                                                            std::to_string(Main->width()) + "," +
+                                                            std::to_string(Main->height()));
 }
 
 void TAppManager::DoVolume(TEntityHolder*)
@@ -225,10 +269,8 @@ void TAppManager::DoConfigLanguage(TEntityHolder* Sender)
 bool TAppManager::DoCreateMessenger()
 {
     LogWrite("+TAppManager.DoCreateMessenger");
-    CoreWindow = std::make_unique<TCoreWindow>(GetAppName(), StartTime, [this](std::vector<std::string> Handed) {
-        Params = std::move(Handed);
-        ProcessCommandLine();
-    });
+    CoreWindow = std::make_unique<TCoreWindow>(GetAppName(), StartTime,
+                                               [this](std::vector<std::string> Handed) { HandOver(std::move(Handed)); });
     CoreWindow->ClassName = CoreWindowClass;
     Mutex = std::make_unique<TInstanceLock>(MutexName);
     const bool AnotherRuns = !Mutex->Owned();
@@ -267,6 +309,9 @@ void TAppManager::SetLanguage()
         if (auto File = TFileStream::Open(DataFolder() + "Langs/" + Name + ".txt", TFileMode::Read))
             UI->Language->LoadFromStream(File.get());
     }
+    // Everything on screen that came from the table follows at once.
+    UI->LanguageChanged();
+    TranslateSkinSelector();
     LogWrite("-TAppCore.SetLanguage");
 }
 
@@ -292,10 +337,14 @@ void TAppManager::Run()
     LogWrite("+TAppCore.Run");
     LoadSettings();
     if (DoCreateMessenger()) {
+        // From here on a termination signal ends the player through its
+        // normal shutdown, even one that comes before the loop runs.
+        CatchTerminationSignals();
         CreateUI();
         LoadResources();
         SetLanguage();
         RegisterEntities();
+        RestoreMainWindowPlace();
         UI->ShowWindowById(HasParam("/MENU") ? "Menu" : HasParam("/INFO") ? "Info" : "Main");
         LogWrite("=== Application has been shown");
         // The media framework reads its plugin registry once; done after the
@@ -307,6 +356,7 @@ void TAppManager::Run()
         if (Mutex && Mutex->Owned() && CoreWindow)
             CoreWindow->CreateWnd();
         RunLoop();
+        RememberMainWindowPlace();
         Mutex.reset();
         if (CoreWindow)
             CoreWindow->DestroyWnd();
@@ -314,6 +364,7 @@ void TAppManager::Run()
         DestroyUI();
         ReleaseMessenger();
         SaveSettings();
+        ReleaseTerminationSignals();
     }
     LogWrite("-TAppCore.Run");
 }

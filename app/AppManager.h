@@ -37,6 +37,14 @@ public:
     virtual void ProcessCommandLine();
     // The playlist kept between runs.
     virtual std::string LastRunPlayListPath() const;
+    // Switches the computer off; "Application.PowerOff" asks first.
+    virtual void PowerOffMachine();
+    // A hand-over from a second start: its files enter the playlist; one
+    // with no files brings the running player's "Main" window up.
+    void HandOver(std::vector<std::string> Handed);
+    // "Main" opens where it stood when the player last closed.
+    void RestoreMainWindowPlace();
+    void RememberMainWindowPlace();
 
     // Days since 1899-12-30 at start-up; hand-overs compare it.
     double StartTime = 0;

@@ -155,26 +155,22 @@ void TCoreWindow::WndProc(TWindowMessage& Message)
 
 void TCoreWindow::HandleParams(const std::string& Text)
 {
-    const size_t FirstBar = Text.find('|');
-    const std::string Stamp = Text.substr(0, FirstBar);
+    THandOver Fields = SplitHandOver(Text);
     double Peer = 0;
     try {
         size_t Used = 0;
-        Peer = std::stod(Stamp, &Used) / MillisecondsPerDay;
-        if (Used != Stamp.size() || !std::isfinite(Peer))
+        Peer = std::stod(Fields.Stamp, &Used) / MillisecondsPerDay;
+        if (Used != Fields.Stamp.size() || !std::isfinite(Peer))
             Peer = 0;
     } catch (...) {
         Peer = 0;
     }
     const bool Same = std::fabs(PeerStartTime - Peer) <= HalfSecondInDays;
     PeerStartTime = Peer;
-    std::string Rest = FirstBar == std::string::npos ? std::string() : Text.substr(FirstBar + 1);
-    const size_t SecondBar = Rest.find('|');
-    std::string CommandLine = SecondBar == std::string::npos ? std::string() : Rest.substr(SecondBar + 1);
     if (Same)
-        CommandLine += " /ADD";
+        Fields.CommandLine += " /ADD";
     if (FOnParams)
-        FOnParams(SplitCommandLine(CommandLine));
+        FOnParams(SplitCommandLine(Fields.CommandLine));
 }
 
 bool TCoreWindow::SendParams(double StartTime, const std::string& ProgramFolder, const std::string& CommandLine)
@@ -194,7 +190,7 @@ bool TCoreWindow::SendParams(double StartTime, const std::string& ProgramFolder,
     if (!Connected)
         return false;
     const auto Millis = static_cast<long long>(std::llround(StartTime * MillisecondsPerDay));
-    std::string Text = std::to_string(Millis) + "|" + ProgramFolder + "|" + CommandLine;
+    std::string Text = HandOverText(Millis, ProgramFolder, CommandLine);
     Text.push_back('\0');
     QByteArray Bytes;
     PutU32(Bytes, HandOverTag);

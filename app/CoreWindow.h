@@ -4,10 +4,13 @@
 // ("ZRVCore"); which instance runs is decided by an exclusive lock.
 #pragma once
 
+#include "CommandLine.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QLocalServer;

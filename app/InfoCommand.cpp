@@ -31,8 +31,12 @@ constexpr std::string_view FileTemplate =
     "  Size:      %SizeB% bytes (%SizeMb%)\n"
     "  Artist:    %Artist%\n"
     "  Title:     %Title%\n";
+// Lines for the tags only some files carry.
+constexpr std::pair<std::string_view, std::string_view> OptionalLines[] = {
+    {"Album", "  Album:     %Album%\n"}, {"Track", "  Track:     %Track%\n"}, {"Date", "  Date:      %Date%\n"}};
 constexpr std::string_view VideoTemplate = "%VideoCodec%, %VideoWidth%x%VideoHeight% (%VideoAspectRatio%), %VideoFPS%";
-constexpr std::string_view AudioTemplate = "%AudioCodec%, %AudioFormat%, %AudioBitRate%";
+// The report's audio cell: no bit rate printed when none is known.
+constexpr std::string_view AudioTemplate = "%Audio%";
 
 // Words for the "Info." keys the language table does not hold.
 struct TDefaultText {
@@ -103,6 +107,12 @@ void ReportUnreadable(const std::string& Path, const std::string& Reason)
     std::fprintf(stderr, "%s: cannot open %s: %s\n", ProgramName.data(), Path.c_str(), Reason.c_str());
 }
 
+// A file that opens but holds nothing this program can describe.
+void ReportNotMedia(const std::string& Path)
+{
+    std::fprintf(stderr, "%s: %s: not a media file I can read\n", ProgramName.data(), Path.c_str());
+}
+
 void Print(std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); }
 
 // "h:mm:ss.zzz" of a time in 100-ns units, as "%Duration%" shows it.
@@ -118,18 +128,39 @@ std::string ClockText(int64_t Time)
 
 // GStreamer starts only when a file needs the system detector: AVI and MPEG
 // audio files are described without it, and quickly.
+// The answer for the last file is kept: a template run asks about each file
+// twice (is it media, then its row).
 class TLazyDetector : public TMediaDetector {
 public:
     bool Detect(const std::string& FileName, TDetectedStreams& Streams) override
     {
-        if (!FDetector)
-            FDetector = std::make_unique<TGstMediaDetector>();
-        return FDetector->Detect(FileName, Streams);
+        if (FileName != FLastName) {
+            if (!FDetector)
+                FDetector = std::make_unique<TGstMediaDetector>();
+            FLastStreams = {};
+            FLastResult = FDetector->Detect(FileName, FLastStreams);
+            FLastName = FileName;
+        }
+        Streams = FLastStreams;
+        return FLastResult;
     }
 
 private:
     std::unique_ptr<TGstMediaDetector> FDetector;
+    std::string FLastName;
+    TDetectedStreams FLastStreams;
+    bool FLastResult = false;
 };
+
+// Whether the media information describes some stream of the file.
+bool IsMedia(const std::string& Path, TMediaDetector& Detector)
+{
+    TCachedFile File(Path);
+    TMediaInfo Info(File);
+    Info.SetMediaDetector(&Detector);
+    Info.RetreiveInfo();
+    return Info.HasMedia();
+}
 
 // The English language table, with plain words where it has no "Info." text.
 TTranslateFunc EnglishTranslator()
@@ -155,6 +186,11 @@ std::string Describe(const std::string& Path, TMediaInfo& Info)
     // "%SizeB%" is empty for an empty file; a number reads better here.
     Text += Info.ReplaceTAGs(Info.FileSize == 0 ? ReplaceTextNoCase(FileTemplate, "%SizeB%", "0")
                                                 : std::string(FileTemplate));
+    for (const auto& [Field, Line] : OptionalLines) {
+        const std::string& Value = Field == "Album" ? Info.Album : Field == "Track" ? Info.Track : Info.Date;
+        if (!Value.empty())
+            Text += Info.ReplaceTAGs(Line);
+    }
     for (size_t I = 0; I < Info.VideoStreams.size(); ++I) {
         std::swap(Info.VideoStreams.front(), Info.VideoStreams[I]);
         Text += "  Video " + std::to_string(I + 1) + ":   " + Info.ReplaceTAGs(VideoTemplate) + ", "
@@ -201,6 +237,11 @@ int RunBuiltIn(const std::vector<std::string>& Files)
         Info.SetMediaDetector(&Detector);
         Info.SetTranslator(Translate);
         Info.RetreiveInfo();
+        if (!Info.HasMedia()) {
+            ReportNotMedia(Path);
+            Code = 1;
+            continue;
+        }
         if (!First)
             Print("\n");
         First = false;
@@ -212,7 +253,8 @@ int RunBuiltIn(const std::vector<std::string>& Files)
 int RunTemplate(const std::string& TemplatePath, const std::vector<std::string>& Files)
 {
     std::string TemplateText;
-    if (!LoadReportTemplate(TemplatePath, TemplateText)) {
+    std::string Mask;
+    if (!LoadReportTemplate(TemplatePath, TemplateText, &Mask)) {
         std::string Reason = CannotRead(TemplatePath);
         if (Reason.empty())
             Reason = "read error";
@@ -221,7 +263,7 @@ int RunTemplate(const std::string& TemplatePath, const std::vector<std::string>&
         return 2;
     }
     TLazyDetector Detector;
-    TPlayListReport Report(TemplateText);
+    TPlayListReport Report(TemplateText, ReportTemplateKind(Mask, TemplateText));
     Report.SetMediaDetector(&Detector);
     Report.SetTranslator(EnglishTranslator());
     const TReportTemplate& Parts = Report.Template();
@@ -230,6 +272,11 @@ int RunTemplate(const std::string& TemplatePath, const std::vector<std::string>&
     for (size_t I = 0; I < Files.size(); ++I) {
         if (const std::string Reason = CannotRead(Files[I]); !Reason.empty()) {
             ReportUnreadable(Files[I], Reason);
+            Code = 1;
+            continue;
+        }
+        if (!IsMedia(Files[I], Detector)) {
+            ReportNotMedia(Files[I]);
             Code = 1;
             continue;
         }

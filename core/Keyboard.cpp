@@ -147,6 +147,34 @@ std::string CanonicalKey(std::string_view Key)
 
 }  // namespace
 
+std::string ReadableKeyName(std::string_view Key)
+{
+    // The base is what follows the modifier prefixes; a lone "Ctrl+" is
+    // the Ctrl key itself.
+    size_t Base = 0;
+    for (bool Found = true; Found;) {
+        Found = false;
+        for (std::string_view Prefix : {"Ctrl+", "Alt+", "Shift+"})
+            if (Key.size() - Base > Prefix.size() && SameText(Key.substr(Base, Prefix.size()), Prefix)) {
+                Base += Prefix.size();
+                Found = true;
+            }
+    }
+    const std::string_view Name = Key.substr(Base);
+    std::string Shown;
+    if (Name.size() > 2 && SameText(Name.substr(0, 2), "NP"))
+        Shown = "Num " + std::string(Name.substr(Name[2] == ' ' ? 3 : 2));
+    else if (SameText(Name, "BkSp") || SameText(Name, "BackSpace"))
+        Shown = "Backspace";
+    else if (SameText(Name, "PageUp"))
+        Shown = "Page Up";
+    else if (SameText(Name, "PageDown"))
+        Shown = "Page Down";
+    else
+        return std::string(Key);
+    return std::string(Key.substr(0, Base)) + Shown;
+}
+
 std::string TKeyboardManager::VirtualKeyName(uint16_t KeyCode, uint8_t Shift)
 {
     std::string Name;

@@ -12,6 +12,11 @@
 #include <string_view>
 #include <vector>
 
+// A key name as menus and hints show it: keypad keys as "Num 3" and
+// "Num +", "Backspace", "Page Up"; modifier prefixes kept. The key map and
+// its lookups keep the map's own names.
+std::string ReadableKeyName(std::string_view Key);
+
 struct TKeyBinding {
     std::string Section;
     std::string Left;

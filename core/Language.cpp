@@ -84,19 +84,26 @@ void TLanguageManager::AddEntry(const std::string& Entry)
     FLines.insert(Position, Entry);
 }
 
-std::string TLanguageManager::Translate(std::string_view Key) const
+std::optional<std::string> TLanguageManager::Find(std::string_view Key) const
 {
     // A key never holds "=", so the entries for Key are exactly the texts
     // beginning with Key + "=" ignoring case, one run in sorted order.
-    if (Key.find('=') == std::string_view::npos) {
-        const std::string Prefix = std::string(Key) + "=";
-        auto It = std::lower_bound(FLines.begin(), FLines.end(), Prefix,
-                                   [](const std::string& Line, const std::string& P) { return LessText(Line, P); });
-        const std::string* Last = nullptr;
-        for (; It != FLines.end() && StartsWithText(*It, Prefix); ++It)
-            Last = &*It;
-        if (Last)
-            return Last->substr(Prefix.size());
-    }
+    if (Key.find('=') != std::string_view::npos)
+        return std::nullopt;
+    const std::string Prefix = std::string(Key) + "=";
+    auto It = std::lower_bound(FLines.begin(), FLines.end(), Prefix,
+                               [](const std::string& Line, const std::string& P) { return LessText(Line, P); });
+    const std::string* Last = nullptr;
+    for (; It != FLines.end() && StartsWithText(*It, Prefix); ++It)
+        Last = &*It;
+    if (!Last)
+        return std::nullopt;
+    return Last->substr(Prefix.size());
+}
+
+std::string TLanguageManager::Translate(std::string_view Key) const
+{
+    if (std::optional<std::string> Text = Find(Key))
+        return std::move(*Text);
     return "<" + std::string(Key) + ">";
 }

@@ -5,6 +5,7 @@
 
 #include "Streams.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ public:
     // The value of the last entry (in sorted order) whose key equals Key
     // ignoring case; "<" + Key + ">" when there is none, so gaps show.
     std::string Translate(std::string_view Key) const;
+    // The value Translate gives when the table holds Key; none otherwise,
+    // for texts that are better left out than shown as "<Key>".
+    std::optional<std::string> Find(std::string_view Key) const;
 
 private:
     void AddEntry(const std::string& Entry);

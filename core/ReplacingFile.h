@@ -3,6 +3,8 @@
 // cancelled write never destroys what was there.
 #pragma once
 
+#include "TerminationSignals.h"
+
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,9 @@ public:
 private:
     bool Fail(const char* Step, int Code);
 
+    // First in, last out: a forced end by signal waits until the temporary
+    // file is renamed or removed.
+    TSignalSafeSection FSafe;
     std::string FPath;
     std::string FTemp;
     std::string FError;

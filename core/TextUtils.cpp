@@ -180,3 +180,67 @@ std::string FormatTime(int64_t Time)
                   static_cast<unsigned long long>(Seconds % 60));
     return Text;
 }
+
+namespace {
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
+// <0, 0 or >0 as A sorts before, with or after B in natural order.
+int NaturalCompare(std::string_view A, std::string_view B)
+{
+    size_t I = 0, J = 0;
+    while (I < A.size() && J < B.size()) {
+        if (IsDigit(A[I]) && IsDigit(B[J])) {
+            size_t EndA = I, EndB = J;
+            while (EndA < A.size() && IsDigit(A[EndA]))
+                ++EndA;
+            while (EndB < B.size() && IsDigit(B[EndB]))
+                ++EndB;
+            // Leading zeros do not change a number; then the longer number is larger.
+            size_t StartA = I, StartB = J;
+            while (StartA + 1 < EndA && A[StartA] == '0')
+                ++StartA;
+            while (StartB + 1 < EndB && B[StartB] == '0')
+                ++StartB;
+            const size_t LengthA = EndA - StartA, LengthB = EndB - StartB;
+            if (LengthA != LengthB)
+                return LengthA < LengthB ? -1 : 1;
+            if (const int Digits = A.substr(StartA, LengthA).compare(B.substr(StartB, LengthB)); Digits != 0)
+                return Digits;
+            I = EndA;
+            J = EndB;
+            continue;
+        }
+        const auto CA = static_cast<unsigned char>(LowerAscii(A[I]));
+        const auto CB = static_cast<unsigned char>(LowerAscii(B[J]));
+        if (CA != CB)
+            return CA < CB ? -1 : 1;
+        ++I;
+        ++J;
+    }
+    if (I < A.size() || J < B.size())
+        return I < A.size() ? 1 : -1;
+    return 0;
+}
+
+}  // namespace
+
+bool NaturalLess(std::string_view A, std::string_view B)
+{
+    const int Order = NaturalCompare(A, B);
+    return Order != 0 ? Order < 0 : A < B;
+}
+
+bool NaturalPathLess(std::string_view A, std::string_view B)
+{
+    for (;;) {
+        const size_t SlashA = A.find('/'), SlashB = B.find('/');
+        const std::string_view PartA = A.substr(0, SlashA), PartB = B.substr(0, SlashB);
+        if (PartA != PartB)
+            return NaturalLess(PartA, PartB);
+        if (SlashA == std::string_view::npos || SlashB == std::string_view::npos)
+            return SlashA == std::string_view::npos && SlashB != std::string_view::npos;
+        A.remove_prefix(SlashA + 1);
+        B.remove_prefix(SlashB + 1);
+    }
+}

@@ -28,6 +28,13 @@ bool StartsWithText(std::string_view Text, std::string_view Prefix);
 // Byte order with ASCII letters folded to lower case, bytes unsigned: the
 // order of the language table and of the saved settings.
 bool LessText(std::string_view A, std::string_view B);
+// The order a file manager shows names in: runs of digits compare as
+// numbers (track_2 before track_10), letters ignoring ASCII case; names
+// equal that way fall back to byte order, so the order is total.
+bool NaturalLess(std::string_view A, std::string_view B);
+// Paths in that order, compared folder by folder: everything in a folder
+// stays together, in the order its names have.
+bool NaturalPathLess(std::string_view A, std::string_view B);
 std::string UpperText(std::string_view Text);
 std::string LowerText(std::string_view Text);
 

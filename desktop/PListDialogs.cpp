@@ -9,8 +9,10 @@
 std::vector<std::string> TPlayListDialogsQt::OpenFiles(const std::string& Title, const std::string& Filter,
                                                        const std::string& InitialDir)
 {
+    // Never the program's own folder: the one last used, else the user's media.
+    const std::string Start = TSysHelper::DialogStartFolder(InitialDir, TSysHelper::MediaFolders());
     const QStringList Chosen = QFileDialog::getOpenFileNames(
-        QApplication::activeWindow(), QString::fromStdString(Title), QString::fromStdString(InitialDir),
+        QApplication::activeWindow(), QString::fromStdString(Title), QString::fromStdString(Start),
         QString::fromStdString(QtFileDialogFilter(Filter)));
     std::vector<std::string> Files;
     Files.reserve(static_cast<size_t>(Chosen.size()));

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QGuiApplication>
 
 namespace {
@@ -111,12 +112,32 @@ std::string TSysHelper::BrowseStart(const std::string& Initial)
     return Initial;
 }
 
+std::string TSysHelper::DialogStartFolder(const std::string& Remembered, const std::vector<std::string>& Fallbacks)
+{
+    if (!Remembered.empty() && DirectoryExists(Remembered))
+        return Remembered;
+    for (const std::string& Folder : Fallbacks)
+        if (!Folder.empty() && DirectoryExists(Folder))
+            return Folder;
+    return {};
+}
+
+std::vector<std::string> TSysHelper::MediaFolders()
+{
+    std::vector<std::string> Folders;
+    for (const auto Location : {QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation, QStandardPaths::HomeLocation})
+        Folders.push_back(QStandardPaths::writableLocation(Location).toStdString());
+    return Folders;
+}
+
 std::string TSysHelper::BrowseForFolder(const std::string& Initial)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return {};
+    // Never the program's own folder: the one last used, else the user's media.
+    const std::string Start = DialogStartFolder(Initial, MediaFolders());
     const QString Folder = QFileDialog::getExistingDirectory(
-        QApplication::activeWindow(), "Choose folder", QString::fromStdString(BrowseStart(Initial)),
+        QApplication::activeWindow(), "Choose folder", QString::fromStdString(BrowseStart(Start)),
         QFileDialog::ShowDirsOnly);
     return Folder.toStdString();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TEntityManager;
 class TEntityHolder;
@@ -52,6 +53,11 @@ public:
     static std::string GetLongName(const std::string& Path) { return ::GetLongName(Path); }
     // Initial with a trailing "/" removed, except for the root folder.
     static std::string BrowseStart(const std::string& Initial);
+    // Where a file or folder dialog opens: the folder last used when it
+    // still exists, else the first existing one of Fallbacks.
+    static std::string DialogStartFolder(const std::string& Remembered, const std::vector<std::string>& Fallbacks);
+    // The user's music folder, video folder and home, in that order.
+    static std::vector<std::string> MediaFolders();
 
     bool ScreenSaverSuppressed = false;
     int CursorCounter() const { return FCursorCounter; }

@@ -49,6 +49,13 @@ TXMLNode* TXMLNode::AddChild(std::unique_ptr<TXMLNode> Node)
 void TXMLTree::Clear()
 {
     FRoot.reset();
+    FError.clear();
+}
+
+void TXMLTree::Flaw(int Line, const std::string& Text)
+{
+    if (FError.empty())
+        FError = "line " + std::to_string(Line) + ": " + Text;
 }
 
 void TXMLTree::LoadFromStream(TStream* Source)
@@ -58,6 +65,8 @@ void TXMLTree::LoadFromStream(TStream* Source)
     FStream = Source;
     FSize = Source ? Source->Size() : 0;
     FPosition = 0;
+    FLine = 1;
+    FCutTag = false;
     // Declarations ("<?xml", "<!DOCTYPE") and stray end tags come before the
     // first element; skins put them there freely.
     std::string Tag;
@@ -66,6 +75,8 @@ void TXMLTree::LoadFromStream(TStream* Source)
     while (Tag.size() >= 2 && static_cast<uint8_t>(Tag[1]) < 65);
     if (Tag.size() >= 2)
         FRoot = ParseNode(std::move(Tag));
+    else if (FCutTag)
+        Flaw(FTagLine, "the text ends inside a tag");
     FStream = nullptr;
     LogWrite("-TXMLTree.LoadFromStream");
 }
@@ -81,8 +92,12 @@ std::string TXMLTree::ReadTag()
             break;
         }
         ++FPosition;
-        if (C == '<')
+        if (C == '<' && !Inside) {
             Inside = true;
+            FTagLine = FLine;
+        }
+        if (C == '\n')
+            ++FLine;
         // Text between tags, a stray ">" included, is skipped.
         if (!Inside)
             continue;
@@ -97,6 +112,7 @@ std::string TXMLTree::ReadTag()
             Inside = false;
         }
     }
+    FCutTag = Inside;
     return {};
 }
 
@@ -176,6 +192,11 @@ std::unique_ptr<TXMLNode> TXMLTree::ParseNode(std::string Tag)
         // End of input or a tag of 2 bytes or fewer ends the innermost
         // element silently; at the end of input every element closes.
         if (Next.size() <= 2) {
+            if (FPosition >= FSize)
+                Flaw(FCutTag ? FTagLine : FLine, FCutTag ? "the text ends inside a tag"
+                                                         : "the text ends before " + Open.back().EndTag);
+            else
+                Flaw(FTagLine, "\"" + Next + "\" is no tag");
             Open.pop_back();
             continue;
         }
@@ -183,6 +204,8 @@ std::unique_ptr<TXMLNode> TXMLTree::ParseNode(std::string Tag)
             Open.pop_back();
             continue;
         }
+        if (Next.starts_with("</"))
+            Flaw(FTagLine, Next + " does not close the open element (" + Open.back().EndTag + " expected)");
         // Anything else is a child, misspelled end tags included (they get an
         // empty name).
         auto Child = std::make_unique<TXMLNode>();

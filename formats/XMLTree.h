@@ -1,6 +1,7 @@
 // The skin description reader: a tag-only subset of XML read into a tree of
-// elements with their attributes. Character data, entities and error reports
-// are not part of it; malformed input gives a partial tree, never a failure.
+// elements with their attributes. Character data and entities are not part
+// of it; malformed input gives a partial tree, never a failure, and the
+// first flaw found is kept with its line for whoever wants to tell.
 // Strings are raw bytes: skin files are 8-bit text.
 #pragma once
 
@@ -56,6 +57,10 @@ public:
     void Clear();
 
     TXMLNode* Root() const { return FRoot.get(); }
+    // The first flaw of the last load ("line 12: ..."), empty for a
+    // well-formed description: an end tag closing the wrong element, the
+    // text ending inside a tag or with elements still open.
+    const std::string& Error() const { return FError; }
     int64_t Size() const { return FSize; }
     int64_t Position() const { return FPosition; }
 
@@ -69,7 +74,13 @@ private:
     std::string ReadTag();
     std::unique_ptr<TXMLNode> ParseNode(std::string Tag);
 
+    void Flaw(int Line, const std::string& Text);
+
     std::unique_ptr<TXMLNode> FRoot;
+    std::string FError;
+    int FLine = 1;         // of the next byte to read
+    int FTagLine = 1;      // where the tag ReadTag returned began
+    bool FCutTag = false;  // the input ended inside a tag
     TStream* FStream = nullptr;  // only during LoadFromStream
     int64_t FSize = 0;
     int64_t FPosition = 0;

@@ -6,7 +6,9 @@
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -21,6 +23,10 @@ struct TGFree {
 };
 struct TStreamListFree {
     void operator()(GList* List) const { gst_discoverer_stream_info_list_free(List); }
+};
+
+struct TTagListUnref {
+    void operator()(GstTagList* Tags) const { gst_tag_list_unref(Tags); }
 };
 
 using TCapsPtr = std::unique_ptr<GstCaps, TCapsUnref>;
@@ -130,6 +136,188 @@ uint16_t AudioFormatTag(const GstStructure* S)
     return 0x0000;
 }
 
+bool BoolField(const GstStructure* S, const char* Name)
+{
+    gboolean Value = FALSE;
+    return S && gst_structure_get_boolean(S, Name, &Value) && Value;
+}
+
+// GStreamer's own words for caps the short names below do not cover.
+std::string Description(const GstCaps* Caps)
+{
+    if (!Caps)
+        return {};
+    std::unique_ptr<gchar, TGFree> Text(gst_pb_utils_get_codec_description(Caps));
+    return Text ? Text.get() : "";
+}
+
+struct TCapsName {
+    std::string_view Caps;
+    std::string_view Name;
+};
+
+// Containers, and the formats whose files are one stream without a
+// container around it.
+constexpr TCapsName ContainerNames[] = {
+    {"video/x-matroska", "Matroska"},  {"audio/x-matroska", "Matroska"}, {"video/webm", "WebM"},
+    {"audio/webm", "WebM"},            {"application/ogg", "Ogg"},       {"audio/ogg", "Ogg"},
+    {"video/ogg", "Ogg"},              {"video/mpegts", "MPEG-TS"},      {"video/x-msvideo", "AVI"},
+    {"audio/x-wav", "WAV"},            {"audio/x-rf64", "WAV"},          {"audio/x-aiff", "AIFF"},
+    {"video/x-flv", "FLV"},            {"video/x-ms-asf", "ASF"},        {"audio/x-flac", "FLAC"},
+    {"audio/x-wavpack", "WavPack"},    {"audio/x-ape", "APE"},           {"audio/x-ac3", "AC3"},
+    {"audio/x-eac3", "E-AC3"},         {"audio/x-dts", "DTS"},           {"audio/x-au", "AU"},
+    {"audio/x-m4a", "MP4"},            {"audio/x-musepack", "Musepack"}, {"audio/x-tta", "TTA"},
+    {"application/x-3gp", "3GP"},      {"video/x-dv", "DV"},             {"audio/midi", "MIDI"},
+};
+
+constexpr TCapsName CodecNames[] = {
+    {"video/x-h264", "H.264"},     {"video/x-h265", "HEVC"},        {"video/x-vp8", "VP8"},
+    {"video/x-vp9", "VP9"},        {"video/x-av1", "AV1"},          {"video/x-theora", "Theora"},
+    {"image/jpeg", "MJPEG"},       {"video/x-divx", "DivX"},        {"video/x-xvid", "Xvid"},
+    {"video/x-h263", "H.263"},     {"video/x-dv", "DV"},            {"video/x-prores", "ProRes"},
+    {"video/x-ffv", "FFV1"},       {"video/x-huffyuv", "HuffYUV"},  {"video/x-msmpeg", "MS-MPEG4"},
+    {"video/x-raw", "Raw video"},  {"video/x-flash-video", "Sorenson Spark"},
+    {"audio/x-flac", "FLAC"},      {"audio/x-opus", "Opus"},        {"audio/x-vorbis", "Vorbis"},
+    {"audio/x-ac3", "AC3"},        {"audio/x-eac3", "E-AC3"},       {"audio/x-dts", "DTS"},
+    {"audio/x-alac", "ALAC"},      {"audio/x-wavpack", "WavPack"},  {"audio/x-ape", "APE"},
+    {"audio/x-speex", "Speex"},    {"audio/x-true-hd", "TrueHD"},   {"audio/x-alaw", "A-law"},
+    {"audio/x-mulaw", "mu-law"},   {"audio/x-raw", "PCM"},          {"audio/AMR", "AMR"},
+    {"audio/AMR-WB", "AMR-WB"},    {"audio/x-gsm", "GSM"},          {"audio/x-tta", "TTA"},
+    {"audio/x-musepack", "Musepack"},
+};
+
+template <size_t N>
+std::string_view Lookup(const TCapsName (&Table)[N], std::string_view Name)
+{
+    for (const TCapsName& Entry : Table)
+        if (Entry.Caps == Name)
+            return Entry.Name;
+    return {};
+}
+
+std::string ContainerName(const GstCaps* Caps)
+{
+    const GstStructure* S = Caps && !gst_caps_is_empty(Caps) ? gst_caps_get_structure(Caps, 0) : nullptr;
+    const std::string Name = StructureName(S);
+    if (Name.empty())
+        return {};
+    if (Name == "video/quicktime") {
+        const std::string Variant = StringField(S, "variant");
+        return Variant == "iso" || Variant == "iso-fragmented" ? "MP4" : Variant == "3gpp" ? "3GP" : "QuickTime";
+    }
+    if (Name == "audio/mpeg") {
+        const int Version = IntField(S, "mpegversion");
+        if (Version == 1)
+            return IntField(S, "layer", 3) == 3 ? "MP3" : IntField(S, "layer") == 2 ? "MP2" : "MP1";
+        return "AAC";
+    }
+    if (Name == "video/mpeg" && BoolField(S, "systemstream"))
+        return "MPEG-PS";
+    if (const std::string_view Known = Lookup(ContainerNames, Name); !Known.empty())
+        return std::string(Known);
+    return Description(Caps);
+}
+
+std::string CodecName(const GstCaps* Caps)
+{
+    const GstStructure* S = Caps && !gst_caps_is_empty(Caps) ? gst_caps_get_structure(Caps, 0) : nullptr;
+    const std::string Name = StructureName(S);
+    if (Name.empty())
+        return {};
+    if (Name == "audio/mpeg") {
+        if (IntField(S, "mpegversion") == 1) {
+            const int Layer = IntField(S, "layer", 3);
+            return Layer == 3 ? "MP3" : Layer == 2 ? "MP2" : "MP1";
+        }
+        return "AAC";
+    }
+    if (Name == "video/mpeg") {
+        switch (IntField(S, "mpegversion")) {
+        case 1: return "MPEG-1";
+        case 2: return "MPEG-2";
+        case 4: return "MPEG-4";
+        }
+    }
+    if (Name == "video/x-wmv")
+        return "WMV" + std::to_string(IntField(S, "wmvversion", 3));
+    if (Name == "audio/x-wma")
+        return "WMA";
+    if (const std::string_view Known = Lookup(CodecNames, Name); !Known.empty())
+        return std::string(Known);
+    return Description(Caps);
+}
+
+// Streams a tag reader puts in front of the audio it wraps: not streams of
+// their own, and not the file's container.
+bool IsTagWrapper(const std::string& CapsName)
+{
+    return CapsName == "application/x-id3" || CapsName == "application/x-apetag";
+}
+
+std::string TagString(const GstTagList* Tags, const char* Name)
+{
+    gchar* Value = nullptr;
+    if (!Tags || !gst_tag_list_get_string(Tags, Name, &Value))
+        return {};
+    std::string Text = Value ? Value : "";
+    g_free(Value);
+    return Text;
+}
+
+// The date a tag list gives; with WithDateTime also its date and time (a
+// container's own date and time is when it was written, no tag date).
+std::string TagDate(const GstTagList* Tags, bool WithDateTime)
+{
+    GDate* Date = nullptr;
+    if (Tags && gst_tag_list_get_date(Tags, GST_TAG_DATE, &Date) && Date) {
+        std::string Text;
+        if (g_date_valid(Date)) {
+            char Buffer[16];
+            std::snprintf(Buffer, sizeof Buffer, "%04d-%02d-%02d", g_date_get_year(Date), g_date_get_month(Date),
+                          g_date_get_day(Date));
+            Text = Buffer;
+        }
+        g_date_free(Date);
+        return Text;
+    }
+    GstDateTime* Time = nullptr;
+    if (WithDateTime && Tags && gst_tag_list_get_date_time(Tags, GST_TAG_DATE_TIME, &Time) && Time) {
+        std::unique_ptr<gchar, TGFree> Text(gst_date_time_to_iso8601_string(Time));
+        gst_date_time_unref(Time);
+        return Text ? Text.get() : "";
+    }
+    return {};
+}
+
+// The fields a tag list gives, for those Tags still lacks.
+void FillTags(const GstTagList* List, TMediaTags& Tags, bool WithDateTime)
+{
+    if (!List)
+        return;
+    TMediaTags Found;
+    Found.Title = TagString(List, GST_TAG_TITLE);
+    Found.Artist = TagString(List, GST_TAG_ARTIST);
+    if (Found.Artist.empty())
+        Found.Artist = TagString(List, GST_TAG_ALBUM_ARTIST);
+    Found.Album = TagString(List, GST_TAG_ALBUM);
+    guint Track = 0;
+    if (gst_tag_list_get_uint(List, GST_TAG_TRACK_NUMBER, &Track) && Track > 0)
+        Found.Track = std::to_string(Track);
+    Found.Date = TagDate(List, WithDateTime);
+    Tags.FillFrom(Found);
+}
+
+// The stream's nominal bit rate, else the one its tags measured.
+uint32_t StreamBitRate(const GstTagList* Tags)
+{
+    guint Rate = 0;
+    if (Tags && gst_tag_list_get_uint(Tags, GST_TAG_NOMINAL_BITRATE, &Rate) && Rate > 0)
+        return Rate;
+    if (Tags && gst_tag_list_get_uint(Tags, GST_TAG_BITRATE, &Rate) && Rate > 0)
+        return Rate;
+    return 0;
+}
+
 // The format tag in the "fmt " chunk of a RIFF WAVE file, which the
 // discoverer describes only as "audio/x-wav"; 0 when there is none.
 uint16_t WaveFileFormatTag(const std::string& FileName)
@@ -167,6 +355,18 @@ uint16_t AudioCapsFormatTag(const std::string& CapsText)
     return Caps && !gst_caps_is_empty(Caps.get()) ? AudioFormatTag(gst_caps_get_structure(Caps.get(), 0)) : 0;
 }
 
+std::string ContainerCapsName(const std::string& CapsText)
+{
+    TCapsPtr Caps(gst_caps_from_string(CapsText.c_str()));
+    return Caps ? ContainerName(Caps.get()) : std::string();
+}
+
+std::string CodecCapsName(const std::string& CapsText)
+{
+    TCapsPtr Caps(gst_caps_from_string(CapsText.c_str()));
+    return Caps ? CodecName(Caps.get()) : std::string();
+}
+
 TGstMediaDetector::TGstMediaDetector(int TimeoutSeconds) : FTimeoutSeconds(TimeoutSeconds)
 {
     if (!gst_is_initialized())
@@ -202,6 +402,26 @@ bool TGstMediaDetector::Detect(const std::string& FileName, TDetectedStreams& St
     const GstClockTime Length = gst_discoverer_info_get_duration(Info.get());
     const int64_t Duration = GST_CLOCK_TIME_IS_VALID(Length) ? static_cast<int64_t>(Length / 100) : 0;
 
+    // The container is the outermost stream that is no tag wrapper: a
+    // container proper, or the one stream of a FLAC or MP3 file.
+    for (GstDiscovererStreamInfo* Top = gst_discoverer_info_get_stream_info(Info.get()); Top;) {
+        TCapsPtr Caps(gst_discoverer_stream_info_get_caps(Top));
+        const GstStructure* S = Caps && !gst_caps_is_empty(Caps.get()) ? gst_caps_get_structure(Caps.get(), 0) : nullptr;
+        GstDiscovererStreamInfo* Next = nullptr;
+        if (IsTagWrapper(StructureName(S)))
+            Next = gst_discoverer_stream_info_get_next(Top);
+        else
+            Streams.Container = ContainerName(Caps.get());
+        gst_discoverer_stream_info_unref(Top);
+        Top = Next;
+    }
+
+    // Tags: the containers' first, then each stream's in order; a field is
+    // taken from the first list that has it.
+    std::unique_ptr<GList, TStreamListFree> Containers(gst_discoverer_info_get_container_streams(Info.get()));
+    for (GList* Item = Containers.get(); Item; Item = Item->next)
+        FillTags(gst_discoverer_container_info_get_tags(GST_DISCOVERER_CONTAINER_INFO(Item->data)), Streams.Tags, false);
+
     std::unique_ptr<GList, TStreamListFree> List(gst_discoverer_info_get_stream_list(Info.get()));
     for (GList* Item = List.get(); Item; Item = Item->next) {
         auto* Stream = static_cast<GstDiscovererStreamInfo*>(Item->data);
@@ -209,6 +429,8 @@ bool TGstMediaDetector::Detect(const std::string& FileName, TDetectedStreams& St
             continue;
         TCapsPtr Caps(gst_discoverer_stream_info_get_caps(Stream));
         const GstStructure* S = Caps && !gst_caps_is_empty(Caps.get()) ? gst_caps_get_structure(Caps.get(), 0) : nullptr;
+        const GstTagList* Tags = gst_discoverer_stream_info_get_tags(Stream);
+        FillTags(Tags, Streams.Tags, true);
         if (GST_IS_DISCOVERER_VIDEO_INFO(Stream)) {
             auto* Video = GST_DISCOVERER_VIDEO_INFO(Stream);
             TVideoStreamInfo Record;
@@ -219,6 +441,7 @@ bool TGstMediaDetector::Detect(const std::string& FileName, TDetectedStreams& St
             const guint Den = gst_discoverer_video_info_get_framerate_denom(Video);
             Record.FrameRate = Den ? static_cast<double>(Num) / Den : 0;
             Record.Compression = VideoFourCC(S);
+            Record.Codec = CodecName(Caps.get());
             Streams.Video.push_back(Record);
         } else if (GST_IS_DISCOVERER_AUDIO_INFO(Stream)) {
             auto* Audio = GST_DISCOVERER_AUDIO_INFO(Stream);
@@ -226,14 +449,21 @@ bool TGstMediaDetector::Detect(const std::string& FileName, TDetectedStreams& St
             Record.Duration = Duration;
             Record.SampleRate = gst_discoverer_audio_info_get_sample_rate(Audio);
             Record.Channels = gst_discoverer_audio_info_get_channels(Audio);
-            Record.BitRate = gst_discoverer_audio_info_get_bitrate(Audio);
+            Record.BitRate = StreamBitRate(Tags);
             if (Record.BitRate == 0)
-                Record.BitRate = gst_discoverer_audio_info_get_max_bitrate(Audio);
+                Record.BitRate = gst_discoverer_audio_info_get_bitrate(Audio);
             if (Record.BitRate == 0 && StructureName(S) == "audio/x-raw")
                 Record.BitRate = Record.SampleRate * Record.Channels * gst_discoverer_audio_info_get_depth(Audio);
-            Record.FormatTag = StructureName(S) == "audio/x-wav" ? WaveFileFormatTag(FileName) : AudioFormatTag(S);
+            if (StructureName(S) == "audio/x-wav") {
+                // A wave file's streams carry a format tag, and its name
+                // comes from the tag table.
+                Record.FormatTag = WaveFileFormatTag(FileName);
+            } else {
+                Record.FormatTag = AudioFormatTag(S);
+                Record.Codec = CodecName(Caps.get());
+            }
             Streams.Audio.push_back(Record);
-        } else {
+        } else if (!IsTagWrapper(StructureName(S))) {
             TOtherStreamInfo Record;
             Record.Duration = Duration;
             Record.TypeName = S ? StructureName(S) : gst_discoverer_stream_info_get_stream_type_nick(Stream);

@@ -1,6 +1,7 @@
 #include "MediaInfo.h"
 
 #include "AVIParser.h"
+#include "MediaInfoMpeg.h"
 #include "MultiLog.h"
 #include "TextStream.h"
 #include "TextUtils.h"
@@ -40,55 +41,6 @@ int64_t RoundDiv(__int128 Num, __int128 Den)
 uint32_t ClampU32(int64_t Value)
 {
     return static_cast<uint32_t>(std::clamp<int64_t>(Value, 0, std::numeric_limits<uint32_t>::max()));
-}
-
-// UTF-16 text up to the first zero unit; a byte-order mark decides the
-// order, big-endian without one.
-std::string UTF16Text(const uint8_t* Data, size_t Size, bool BigEndian)
-{
-    size_t I = 0;
-    if (Size >= 2 && ((Data[0] == 0xFF && Data[1] == 0xFE) || (Data[0] == 0xFE && Data[1] == 0xFF))) {
-        BigEndian = Data[0] == 0xFE;
-        I = 2;
-    }
-    std::string Out;
-    auto Unit = [&](size_t At) -> uint32_t {
-        return BigEndian ? (Data[At] << 8) | Data[At + 1] : Data[At] | (Data[At + 1] << 8);
-    };
-    while (I + 1 < Size) {
-        uint32_t Code = Unit(I);
-        I += 2;
-        if (Code == 0)
-            break;
-        if (Code >= 0xD800 && Code <= 0xDBFF && I + 1 < Size) {
-            const uint32_t Low = Unit(I);
-            if (Low >= 0xDC00 && Low <= 0xDFFF) {
-                Code = 0x10000 + ((Code - 0xD800) << 10) + (Low - 0xDC00);
-                I += 2;
-            } else {
-                Code = 0xFFFD;
-            }
-        } else if (Code >= 0xD800 && Code <= 0xDFFF) {
-            Code = 0xFFFD;
-        }
-        AppendUtf8(Out, Code);
-    }
-    return TrimText(Out);
-}
-
-// The text of an ID3v2.3 text frame: an encoding byte, then the text.
-std::string FrameText(const uint8_t* Data, size_t Size)
-{
-    if (Size == 0)
-        return {};
-    switch (Data[0]) {
-    case 1:
-        return UTF16Text(Data + 1, Size - 1, false);
-    case 2:
-        return UTF16Text(Data + 1, Size - 1, true);
-    default:
-        return TagText(Data + 1, Size - 1);
-    }
 }
 
 struct TFormatTagName {
@@ -134,15 +86,50 @@ constexpr TFormatTagName FormatTagNames[] = {
     {0xFFFE, "OggVorbis Audio Decoder"},
 };
 
-// Bit rates in kbit/s: [MPEG-1 = 0, MPEG-2 and 2.5 = 1][layer I, II, III][index].
-constexpr uint16_t BitRates[2][3][16] = {
-    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
-    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
+// The byte sources the tag reader reads through.
+class TStreamByteSource : public TByteSource {
+public:
+    explicit TStreamByteSource(TStream& Stream) : FStream(Stream) {}
+    size_t ReadAt(int64_t Offset, uint8_t* Buffer, size_t Size) override
+    {
+        FStream.SetPosition(Offset);
+        return static_cast<size_t>(std::max<int64_t>(0, FStream.Read(Buffer, static_cast<int64_t>(Size))));
+    }
+    int64_t Size() override { return FStream.Size(); }
+
+private:
+    TStream& FStream;
 };
+
+class TCachedByteSource : public TByteSource {
+public:
+    explicit TCachedByteSource(TCachedFile& File) : FFile(File) {}
+    size_t ReadAt(int64_t Offset, uint8_t* Buffer, size_t Size) override
+    {
+        return FFile.Read(Buffer, static_cast<uint32_t>(std::min<size_t>(Size, UINT32_MAX)), Offset);
+    }
+    int64_t Size() override { return FFile.FileSize(); }
+
+private:
+    TCachedFile& FFile;
+};
+
+// The first MPEG audio frame behind a tag that ends at Start, searched in
+// steps that the file cache serves; -1 when none starts within the window.
+int64_t FindFrameBehindTag(TCachedFile& File, int64_t Start)
+{
+    constexpr size_t Step = 4096;
+    std::vector<uint8_t> Chunk(Step + MpegMaxFrameLength + 4);
+    for (size_t Done = 0; Done < MpegSyncSearchWindow; Done += Step) {
+        const uint32_t Got = File.Read(Chunk.data(), static_cast<uint32_t>(Chunk.size()), Start + static_cast<int64_t>(Done));
+        const size_t At = FindMpegAudioFrame(Chunk.data(), Got, Step);
+        if (At < Got)
+            return Start + static_cast<int64_t>(Done + At);
+        if (Got <= Step)
+            break;
+    }
+    return -1;
+}
 
 bool StartsNoCase(std::string_view Text, size_t At, std::string_view Name)
 {
@@ -157,18 +144,6 @@ std::string Printf(const char* Format, auto... Args)
 }
 
 }  // namespace
-
-std::string TagText(const uint8_t* Data, size_t Size)
-{
-    const auto* End = static_cast<const uint8_t*>(std::memchr(Data, 0, Size));
-    const std::string_view Raw(reinterpret_cast<const char*>(Data), End ? static_cast<size_t>(End - Data) : Size);
-    if (IsValidUtf8(Raw))
-        return TrimText(Raw);
-    std::string Out;
-    for (const char C : Raw)
-        AppendUtf8(Out, static_cast<unsigned char>(C));
-    return TrimText(Out);
-}
 
 std::string RecognizeContainer(const uint8_t* Data, size_t Size, bool AllowID3)
 {
@@ -219,45 +194,21 @@ void TMediaInformer::Identify()
 
 void TMediaInformer::ReadTags()
 {
-    const int64_t Size = FStream.Size();
-    uint8_t Header[10] = {};
-    FStream.SetPosition(0);
-    const bool HaveHeader = FStream.Read(Header, 10) == 10;
-    if (HaveHeader && Header[0] == 'I' && Header[1] == 'D' && Header[2] == '3' && Header[3] == 3) {
-        const int64_t TagSize = (int64_t(Header[6]) << 21) + (int64_t(Header[7]) << 14) + (int64_t(Header[8]) << 7) + Header[9];
-        if (Size >= TagSize) {
-            int64_t Remaining = TagSize;
-            uint8_t Frame[255];
-            while (Remaining > 0) {
-                uint8_t FrameHeader[10];
-                if (FStream.Read(FrameHeader, 10) != 10)
-                    break;
-                if (FrameHeader[0] < 'A' || FrameHeader[0] > 'Z')
-                    break;
-                const uint32_t FrameSize = (uint32_t(FrameHeader[4]) << 24) | (FrameHeader[5] << 16) | (FrameHeader[6] << 8) | FrameHeader[7];
-                if (FrameSize > sizeof Frame)
-                    break;
-                if (FStream.Read(Frame, FrameSize) != static_cast<int64_t>(FrameSize))
-                    break;
-                if (std::memcmp(FrameHeader, "TPE1", 4) == 0)
-                    Artist = FrameText(Frame, FrameSize);
-                else if (std::memcmp(FrameHeader, "TIT2", 4) == 0)
-                    Title = FrameText(Frame, FrameSize);
-                Remaining -= 10 + static_cast<int64_t>(FrameSize);
-            }
-        }
+    TStreamByteSource Source(FStream);
+    uint8_t Head[2] = {};
+    Source.ReadAt(0, Head, sizeof Head);
+    TMediaTags Tags;
+    const bool Tagged = ReadID3v2(Source, 0, Tags);
+    // Version 1 sits at the end of a file that starts with a frame, and just
+    // as often behind a version 2 tag; there it only fills what version 2
+    // left out (its fields are cut at 30 bytes).
+    if ((GetLE16(Head) & 0xE0FF) == 0xE0FF || Tagged) {
+        TMediaTags Version1;
+        if (ReadID3v1(Source, Version1))
+            Tags.FillFrom(Version1);
     }
-    // Only a file that starts with a frame is searched for a version 1 tag.
-    if ((GetLE16(Header) & 0xE0FF) != 0xE0FF)
-        return;
-    if (Size >= 129) {
-        uint8_t Tag[128];
-        FStream.SetPosition(Size - 128);
-        if (FStream.Read(Tag, 128) == 128 && std::memcmp(Tag, "TAG", 3) == 0) {
-            Title = TagText(Tag + 3, 30);
-            Artist = TagText(Tag + 33, 30);
-        }
-    }
+    Artist = Tags.Artist;
+    Title = Tags.Title;
 }
 
 // ---------------------------------------------------------------- TMediaInfo
@@ -285,8 +236,28 @@ std::string TMediaInfo::DetectFormat()
 {
     std::array<uint8_t, HeadSize> Head{};
     const uint32_t Got = FFile.Read(Head.data(), static_cast<uint32_t>(Head.size()), 0);
-    const std::string Result = RecognizeContainer(Head.data(), Got, false);
+    FFirstFrame = 0;
+    std::string Result = RecognizeContainer(Head.data(), Got, false);
+    // Today's MP3 files open with a version 2 tag: MPEG audio when frames
+    // follow it.
+    TID3v2Header Tag;
+    if (Result.empty() && ParseID3v2Header(Head.data(), Got, Tag)) {
+        const int64_t Frame = FindFrameBehindTag(FFile, Tag.TotalSize());
+        if (Frame >= 0) {
+            FFirstFrame = Frame;
+            Result = "MPEG1.Audio";
+        }
+    }
     return Result.empty() ? "Unknown" : Result;
+}
+
+void TMediaInfo::TakeTags(const TMediaTags& Tags)
+{
+    for (auto [Field, Value] : {std::pair{&Artist, &Tags.Artist}, std::pair{&Title, &Tags.Title},
+                                std::pair{&Album, &Tags.Album}, std::pair{&Track, &Tags.Track},
+                                std::pair{&Date, &Tags.Date}})
+        if (!Value->empty())
+            *Field = *Value;
 }
 
 void TMediaInfo::RetreiveInfo()
@@ -296,6 +267,9 @@ void TMediaInfo::RetreiveInfo()
     Duration = 0;
     Artist.clear();
     Title.clear();
+    Album.clear();
+    Track.clear();
+    Date.clear();
     VideoStreams.clear();
     AudioStreams.clear();
     OtherStreams.clear();
@@ -330,7 +304,22 @@ void TMediaInfo::RetreiveInfo()
         Duration = std::max(Duration, S.Duration);
     for (const auto& S : OtherStreams)
         Duration = std::max(Duration, S.Duration);
+    // A lone audio stream without a nominal bit rate is the file's bytes over
+    // its duration, near enough (container overhead is small).
+    if (AudioStreams.size() == 1 && VideoStreams.empty() && AudioStreams[0].BitRate == 0 && Duration > 0)
+        AudioStreams[0].BitRate = ClampU32(RoundDiv(static_cast<__int128>(FileSize) * 8 * 10000000, Duration));
     LogWrite("-TMediaInfo.RetreiveInfo");
+}
+
+bool TMediaInfo::HasMedia() const
+{
+    for (const TVideoStreamInfo& Video : VideoStreams)
+        if ((Video.Width > 0 && Video.Height > 0) || !Video.Codec.empty())
+            return true;
+    for (const TAudioStreamInfo& Audio : AudioStreams)
+        if (Audio.SampleRate > 0 || !Audio.Codec.empty())
+            return true;
+    return false;
 }
 
 bool TMediaInfo::ReadAVI()
@@ -374,36 +363,48 @@ bool TMediaInfo::ReadAVI()
 
 void TMediaInfo::ReadMPEGAudio()
 {
-    uint8_t Head[48] = {};
-    FFile.Read(Head, sizeof Head, 0);
+    // Enough for a VBRI header, the furthest the first frame is read.
+    uint8_t Head[64] = {};
+    FFile.Read(Head, sizeof Head, FFirstFrame);
+    const TMpegAudioHeader Header = DecodeMpegAudioHeader(Head);
     TAudioStreamInfo Audio;
     Audio.FormatTag = 0x0050;
-    const int Version = (Head[1] >> 3) & 3;  // 0: 2.5, 1: reserved, 2: 2, 3: 1
-    const int Layer = (Head[1] >> 1) & 3;    // 3: I, 2: II, 1: III, 0: reserved
-    const int RateIndex = Head[2] >> 4;
-    if (Version != 1 && Layer != 0)
-        Audio.BitRate = BitRates[Version == 3 ? 0 : 1][3 - Layer][RateIndex] * 1000u;
-    static constexpr uint32_t SampleRates[4][3] = {
-        {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
-    const int SampleIndex = (Head[2] >> 2) & 3;
-    Audio.SampleRate = SampleIndex < 3 ? SampleRates[Version][SampleIndex] : 0;
-    Audio.Channels = (Head[3] & 0xC0) == 0xC0 ? 1 : 2;
+    Audio.BitRate = Header.BitRate;
+    Audio.SampleRate = Header.SampleRate;
+    Audio.Channels = Header.Channels;
+
+    TCachedByteSource Source(FFile);
+    TMediaTags Leading;
+    const bool Tagged = FFirstFrame > 0 && ReadID3v2(Source, 0, Leading);
+    TMediaTags Trailing;
+    const bool HasVersion1 = ReadID3v1(Source, Trailing);
+    // A file that starts with a frame counts whole, as it always did; behind
+    // a tag only the audio counts, without a version 1 tag at the end.
+    int64_t AudioBytes = FileSize - FFirstFrame;
+    if (FFirstFrame > 0 && HasVersion1)
+        AudioBytes -= 128;
+    AudioBytes = std::max<int64_t>(AudioBytes, 0);
+
     // A header without a valid bit rate or sample rate gives no duration.
     if (Audio.BitRate != 0)
-        Audio.Duration = RoundDiv(static_cast<__int128>(FileSize) * 8 * 10000000, Audio.BitRate);
-    if (std::memcmp(Head + 36, "Xing", 4) == 0 && (Head[43] & 1) != 0) {
-        const uint32_t Frames = (uint32_t(Head[44]) << 24) | (Head[45] << 16) | (Head[46] << 8) | Head[47];
-        Audio.Duration = Audio.SampleRate ? RoundDiv(static_cast<__int128>(Frames) * 10000000 * 1152, Audio.SampleRate) : 0;
+        Audio.Duration = RoundDiv(static_cast<__int128>(AudioBytes) * 8 * 10000000, Audio.BitRate);
+    // Variable-rate files count their frames in a Xing, Info or VBRI header.
+    const TMpegVbrInfo Vbr = ReadMpegVbrHeader(Head, sizeof Head, Header);
+    if (Vbr.Frames != 0) {
+        Audio.Duration = Audio.SampleRate
+            ? RoundDiv(static_cast<__int128>(Vbr.Frames) * 10000000 * Header.SamplesPerFrame(), Audio.SampleRate)
+            : 0;
         Audio.BitRate = Audio.Duration > 0
-            ? ClampU32(RoundDiv(static_cast<__int128>(FileSize) * 8 * 10000000, Audio.Duration))
+            ? ClampU32(RoundDiv(static_cast<__int128>(AudioBytes) * 8 * 10000000, Audio.Duration))
             : 0;
     }
-    if (FileSize >= 129) {
-        uint8_t Tag[128];
-        if (FFile.Read(Tag, 128, FileSize - 128) == 128 && std::memcmp(Tag, "TAG", 3) == 0) {
-            Title = TagText(Tag + 3, 30);
-            Artist = TagText(Tag + 33, 30);
-        }
+    if (Tagged) {
+        Leading.FillFrom(Trailing);
+        TakeTags(Leading);
+    } else if (HasVersion1) {
+        Title = Trailing.Title;
+        Artist = Trailing.Artist;
+        TakeTags(Trailing);
     }
     AudioStreams.push_back(Audio);
 }
@@ -417,6 +418,11 @@ void TMediaInfo::UseMediaDet()
             VideoStreams.insert(VideoStreams.end(), Streams.Video.begin(), Streams.Video.end());
             AudioStreams.insert(AudioStreams.end(), Streams.Audio.begin(), Streams.Audio.end());
             OtherStreams.insert(OtherStreams.end(), Streams.Other.begin(), Streams.Other.end());
+            // The recognition table names what it knows; the detector names
+            // the rest.
+            if (FileFormat == "Unknown" && !Streams.Container.empty())
+                FileFormat = Streams.Container;
+            TakeTags(Streams.Tags);
         }
     }
     LogWrite("-TMediaInfo.UseMediaDet");
@@ -476,7 +482,40 @@ std::string ReplaceTextNoCase(std::string_view Text, std::string_view Name, std:
     return Out;
 }
 
-std::string TMediaInfo::ReplaceTAGs(std::string_view Template) const
+std::string EscapeHTML(std::string_view Text)
+{
+    std::string Out;
+    Out.reserve(Text.size());
+    for (const char C : Text) {
+        switch (C) {
+        case '&': Out += "&amp;"; break;
+        case '<': Out += "&lt;"; break;
+        case '>': Out += "&gt;"; break;
+        case '"': Out += "&quot;"; break;
+        case '\'': Out += "&#39;"; break;
+        default: Out += C;
+        }
+    }
+    return Out;
+}
+
+const std::string_view InfoWordKeys[8] = {"Info.Hour", "Info.Min",      "Info.Sec",     "Info.Hz",
+                                          "Info.Mono", "Info.Stereo",   "Info.Channels", "Info.KBitPerSec"};
+
+TTranslateFunc FrozenTranslator(const TTranslateFunc& Translate)
+{
+    std::vector<std::pair<std::string, std::string>> Words;
+    for (const std::string_view Key : InfoWordKeys)
+        Words.emplace_back(std::string(Key), Translate ? Translate(Key) : "<" + std::string(Key) + ">");
+    return [Words = std::move(Words)](std::string_view Key) {
+        for (const auto& [Name, Text] : Words)
+            if (Name == Key)
+                return Text;
+        return "<" + std::string(Key) + ">";
+    };
+}
+
+std::string TMediaInfo::ReplaceTAGs(std::string_view Template, TTemplateKind Kind) const
 {
     LogWrite("+TMediaInfo.ReplaceTAGs");
     const TVideoStreamInfo* Video = VideoStreams.empty() ? nullptr : &VideoStreams.front();
@@ -499,20 +538,29 @@ std::string TMediaInfo::ReplaceTAGs(std::string_view Template) const
     const std::string DurationClock = std::to_string(Millis / 3600000) + Printf(":%.2d:%.2d.%.3d",
         static_cast<int>(Millis / 60000 % 60), static_cast<int>(Millis / 1000 % 60), static_cast<int>(Millis % 1000));
 
-    std::string Codec = NA;
-    std::string AudioFormat = NA;
+    std::string VideoCodec = NA;
+    std::string VideoSize = NA;
+    std::string VideoFPS = NA;
     if (Video) {
-        if (Video->Compression == 0) {
-            Codec = "0x00000000";
+        if (!Video->Codec.empty()) {
+            VideoCodec = Video->Codec;
+        } else if (Video->Compression == 0) {
+            VideoCodec = "0x00000000";
         } else {
-            Codec = FourCCText(Video->Compression);
+            VideoCodec = FourCCText(Video->Compression);
             // Bytes that are no printable ASCII would spoil the text.
-            for (char& C : Codec)
+            for (char& C : VideoCodec)
                 if (static_cast<unsigned char>(C) < 32 || static_cast<unsigned char>(C) >= 127)
                     C = '?';
         }
+        VideoSize = std::to_string(Video->Width) + "x" + std::to_string(Video->Height);
+        VideoFPS = Printf("%1.2f ", Video->FrameRate) + Translate("Info.Hz");
     }
+    std::string AudioCodec = NA;
+    std::string AudioFormat = NA;
+    std::string AudioBitRate = NA;
     if (Audio) {
+        AudioCodec = !Audio->Codec.empty() ? Audio->Codec : FormatTagName(Audio->FormatTag);
         AudioFormat = std::to_string(Audio->SampleRate) + " " + Translate("Info.Hz") + ", ";
         if (Audio->Channels == 1)
             AudioFormat += Translate("Info.Mono");
@@ -520,30 +568,43 @@ std::string TMediaInfo::ReplaceTAGs(std::string_view Template) const
             AudioFormat += Translate("Info.Stereo");
         else
             AudioFormat += std::to_string(Audio->Channels) + " " + Translate("Info.Channels");
+        // An unknown bit rate prints nothing rather than a wrong "0".
+        AudioBitRate = Audio->BitRate / 1000 ? std::to_string(Audio->BitRate / 1000) + " " + Translate("Info.KBitPerSec")
+                                             : std::string();
     }
+    // One text per stream kind, "-" for a file without one.
+    const std::string VideoSummary = Video ? VideoCodec + ", " + VideoSize + ", " + VideoFPS : "-";
+    const std::string AudioSummary =
+        Audio ? AudioCodec + ", " + AudioFormat + (AudioBitRate.empty() ? "" : ", " + AudioBitRate) : "-";
 
     const std::pair<std::string_view, std::string> Values[] = {
         {"%FileName%", std::string(BaseName)},
-        {"%SizeMb%", Printf("%3.3f Mb", static_cast<double>(FileSize / 1024) / 1024.0)},
+        // Megabytes, whatever the placeholder's old name says.
+        {"%SizeMb%", Printf("%3.3f MB", static_cast<double>(FileSize / 1024) / 1024.0)},
         {"%SizeKb%", NA},
         {"%SizeB%", FormatSizeBytes(FileSize)},
         {"%Artist%", Artist},
         {"%Title%", Title},
+        {"%Album%", Album},
+        {"%Track%", Track},
+        {"%Date%", Date},
         {"%DurationText%", DurationText},
         {"%Duration%", DurationClock},
         {"%FileFormat%", FileFormat},
         {"%VideoWidth%", Video ? std::to_string(Video->Width) : NA},
         {"%VideoHeight%", Video ? std::to_string(Video->Height) : NA},
         {"%VideoAspectRatio%", Video ? FormatAspectRatio(Video->Width, Video->Height) : NA},
-        {"%VideoCodec%", Codec},
+        {"%VideoCodec%", VideoCodec},
         {"%VideoBitRate%", NA},
         {"%VideoQuality%", NA},
         {"%VideoDuration%", NA},
-        {"%VideoFPS%", Video ? Printf("%1.2f ", Video->FrameRate) + Translate("Info.Hz") : NA},
+        {"%VideoFPS%", VideoFPS},
+        {"%Video%", VideoSummary},
         {"%AudioDuration%", NA},
         {"%AudioFormat%", AudioFormat},
-        {"%AudioCodec%", Audio ? FormatTagName(Audio->FormatTag) : NA},
-        {"%AudioBitRate%", Audio ? std::to_string(Audio->BitRate / 1000) + " " + Translate("Info.KBitPerSec") : NA},
+        {"%AudioCodec%", AudioCodec},
+        {"%AudioBitRate%", AudioBitRate},
+        {"%Audio%", AudioSummary},
     };
 
     std::string Out;
@@ -554,7 +615,7 @@ std::string TMediaInfo::ReplaceTAGs(std::string_view Template) const
         if (Template[I] == '%') {
             for (const auto& [Name, Value] : Values) {
                 if (StartsNoCase(Template, I, Name)) {
-                    Out += Value;
+                    Out += Kind == TTemplateKind::HTML ? EscapeHTML(Value) : Value;
                     I += Name.size();
                     Replaced = true;
                     break;

@@ -8,6 +8,7 @@
 #include "TextUtils.h"
 
 #include <charconv>
+#include <utility>
 
 TPlayer::TPlayer(TPlayerContext Context) : FContext(Context)
 {
@@ -219,11 +220,16 @@ void TPlayer::UpdatePosition(TEntityHolder*)
     const bool Loaded = !FFileName.empty();
     const int64_t Position = Loaded ? GetPosition() : 0;
     const int64_t Duration = Loaded ? GetDuration() : 0;
-    FSeek->Value = Position;
-    FSeek->Max = Duration;
-    Entities().SetValue("Player.Seek", Position);
-    Entities().SetText("Player.Position", FormatTime(Position));
-    Entities().SetText("Player.Duration", FormatTime(Duration));
+    // What has not changed is not told again: every notification repaints
+    // the controls that show it, ten times a second even while paused.
+    if (FSeek->Value != Position || FSeek->Max != Duration) {
+        FSeek->Value = Position;
+        FSeek->Max = Duration;
+        Entities().SetValue("Player.Seek", Position);
+    }
+    for (const auto& [Name, Time] : {std::pair{"Player.Position", Position}, std::pair{"Player.Duration", Duration}})
+        if (std::string Text = FormatTime(Time); Text != Entities().GetText(Name))
+            Entities().SetText(Name, std::move(Text));
 }
 
 void TPlayer::OnComplete()

@@ -2,11 +2,22 @@
 
 #include "Settings.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 constexpr const char* ListKeys[] = {"WIntegrator.PlayListFiles", "WIntegrator.VideoFiles", "WIntegrator.AudioFiles"};
+
+// The built-in lists: the long-known types first, then the ones today's
+// files come in. The install's desktop entry and MIME types follow these.
+constexpr std::string_view BuiltInLists[] = {
+    "ASX,IFO,RZK,LST,M3U,PLS,M3U8",
+    "ASF,AVI,DAT,DIVX,ENC,M1V,M2V,MOV,MPE,MPEG,MPG,MPV,OGM,QT,VOB,WM,WMV,"
+    "MP4,M4V,MKV,WEBM,MTS,M2TS,TS,FLV,3GP,OGV",
+    "AIF,AIFC,AIFF,AC3,AU,KAR,MID,MIDI,RMI,MP1,MP2,MP3,MPA,OGG,SND,WAV,WMA,"
+    "FLAC,OPUS,M4A,AAC,OGA,WV,APE,MKA",
+};
 
 std::vector<std::string_view> Split(std::string_view Text, char Separator)
 {
@@ -32,11 +43,37 @@ std::string_view Trim(std::string_view Text)
 
 }  // namespace
 
+std::string_view TWINtegrator::BuiltInList(int Kind)
+{
+    return Kind >= PlayListFiles && Kind <= AudioFiles ? BuiltInLists[Kind - 1] : std::string_view();
+}
+
+bool TWINtegrator::IsBuiltInMediaExtension(std::string_view Extension)
+{
+    if (!Extension.empty() && Extension.front() == '.')
+        Extension.remove_prefix(1);
+    if (Extension.empty())
+        return false;
+    // Split once: a folder scan asks for every file of a whole library.
+    static const std::vector<std::string_view> Known = [] {
+        std::vector<std::string_view> Items = Split(BuiltInList(VideoFiles), ',');
+        const std::vector<std::string_view> Audio = Split(BuiltInList(AudioFiles), ',');
+        Items.insert(Items.end(), Audio.begin(), Audio.end());
+        return Items;
+    }();
+    for (const std::string_view Item : Known)
+        if (Item.size() == Extension.size()
+            && std::equal(Item.begin(), Item.end(), Extension.begin(), [](char A, char B) {
+                   return A == (B >= 'a' && B <= 'z' ? static_cast<char>(B - ('a' - 'A')) : B);
+               }))
+            return true;
+    return false;
+}
+
 void TWINtegrator::ResetLists()
 {
-    FSettings.WriteString(ListKeys[0], "ASX,IFO,RZK,LST,M3U,PLS");
-    FSettings.WriteString(ListKeys[1], "ASF,AVI,DAT,DIVX,ENC,M1V,M2V,MOV,MPE,MPEG,MPG,MPV,OGM,QT,VOB,WM,WMV");
-    FSettings.WriteString(ListKeys[2], "AIF,AIFC,AIFF,AC3,AU,KAR,MID,MIDI,RMI,MP1,MP2,MP3,MPA,OGG,SND,WAV,WMA");
+    for (const int Kind : {PlayListFiles, VideoFiles, AudioFiles})
+        FSettings.WriteString(ListKeys[Kind - 1], std::string(BuiltInList(Kind)));
 }
 
 std::string TWINtegrator::GetMask(int Kind)

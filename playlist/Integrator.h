@@ -20,6 +20,11 @@ public:
     // Writes the built-in lists over whatever the user's file held; run at
     // every start, so these lists are the ones in force.
     void ResetLists();
+    // The built-in comma-separated list of a kind (1 to 3); empty otherwise.
+    static std::string_view BuiltInList(int Kind);
+    // True when the built-in video or audio list holds the extension (with
+    // or without its point, any letter case): what a folder scan adds.
+    static bool IsBuiltInMediaExtension(std::string_view Extension);
     // "*.ext;" for each extension of the kind's list, lower case; kind 0 is
     // the playlist, video and audio masks in that order; other kinds are empty.
     std::string GetMask(int Kind);

@@ -4,6 +4,7 @@
 #include "MultiLog.h"
 #include "Paths.h"
 #include "Settings.h"
+#include "TextUtils.h"
 
 #include <algorithm>
 #include <chrono>
@@ -122,10 +123,7 @@ void TPlayList::AddFile(const std::string& Path)
 
 bool TPlayList::IsMediaFile(std::string_view Name)
 {
-    static constexpr std::string_view Known[] = {".AVI", ".ASF", ".MPG", ".MPE", ".MPEG", ".DIVX",
-                                                 ".M1V", ".M2V", ".MP3", ".WAV", ".MID"};
-    const std::string Ext = UpperFileExt(Name);
-    return std::find(std::begin(Known), std::end(Known), Ext) != std::end(Known);
+    return TWINtegrator::IsBuiltInMediaExtension(UpperFileExt(Name));
 }
 
 void TPlayList::AddDirectory(const std::string& Folder)
@@ -169,6 +167,9 @@ void TPlayList::AddDirectory(const std::string& Folder)
             }
             Level.Items.push_back({std::string(Name), IsFolder});
         }
+        // As a file manager shows the folder: by name, numbers as numbers.
+        std::sort(Level.Items.begin(), Level.Items.end(),
+                  [](const TItem& A, const TItem& B) { return NaturalLess(A.Name, B.Name); });
         Stack.push_back(std::move(Level));
     };
 
@@ -286,6 +287,11 @@ void TPlayList::Shuffle()
 
 void TPlayList::Sort(std::string_view Key)
 {
+    SortBy(Key, [](std::string_view A, std::string_view B) { return A < B; });
+}
+
+void TPlayList::SortBy(std::string_view Key, const std::function<bool(std::string_view, std::string_view)>& Less)
+{
     if (Count() < 2)
         return;
     enum { ByPath, ByFileName, ByTitle } Kind = Key == "Path" ? ByPath : Key == "FileName" ? ByFileName : ByTitle;
@@ -299,7 +305,7 @@ void TPlayList::Sort(std::string_view Key)
     // bytes as unsigned values, a proper prefix first.
     std::vector<size_t> Order(Entries.size());
     std::iota(Order.begin(), Order.end(), size_t(0));
-    std::stable_sort(Order.begin(), Order.end(), [&Keys](size_t A, size_t B) { return Keys[A] < Keys[B]; });
+    std::stable_sort(Order.begin(), Order.end(), [&Keys, &Less](size_t A, size_t B) { return Less(Keys[A], Keys[B]); });
 
     TEntries Sorted;
     Sorted.reserve(Entries.size());
@@ -420,7 +426,8 @@ void TPlayList::OnAdd(TEntityHolder*)
             return;
         AddDirectory(Folder);
         FSettings.WriteString("PlayList.MediaDir", Folder);
-        Sort("Path");
+        // The whole list by path, in the order the folder scan adds in.
+        SortBy("Path", [](std::string_view A, std::string_view B) { return NaturalPathLess(A, B); });
     }
 }
 

@@ -73,9 +73,10 @@ public:
     // Appends the path made absolute, titled with its file name without
     // extension. The file need not exist.
     void AddFile(const std::string& Path);
-    // Media files of a folder tree, depth first in the order the file system
-    // lists them; folders starting with "." are skipped, and a folder reached
-    // a second time (through a link) is not entered again.
+    // Media files of a folder tree, depth first, each folder's files and
+    // sub-folders in natural name order (track_2 before track_10); folders
+    // starting with "." are skipped, and a folder reached a second time
+    // (through a link) is not entered again.
     void AddDirectory(const std::string& Folder);
     void AddFiles(const std::vector<std::string>& Paths);
     // A folder (a DVD folder adds its VIDEO_TS.IFO only), a playlist file by
@@ -93,6 +94,8 @@ public:
     // "Path", "FileName", anything else sorts by title. Stable, by unsigned
     // bytes; Current follows its entry, Selected keeps its index.
     void Sort(std::string_view Key);
+    // The same with another order of the keys.
+    void SortBy(std::string_view Key, const std::function<bool(std::string_view, std::string_view)>& Less);
     void LoadIndex(int32_t Index);
     std::string GetCurrentFileName() const;
     void Changed();
@@ -102,8 +105,8 @@ public:
     // (read and written by LoadLastRun and SaveLastRun, PListFormats).
     static std::string LastRunPath();
 
-    // The eleven extensions the folder scan accepts (fixed, independent of
-    // the file-type settings).
+    // The extensions the folder scan accepts: the built-in video and audio
+    // lists (fixed, independent of what the user's settings hold).
     static bool IsMediaFile(std::string_view Name);
     // The file name after the last "/" or "\", without its extension.
     static std::string DefaultTitle(std::string_view FileName);

@@ -249,6 +249,18 @@ void AddFromM3U(TPlayList& PlayList, const std::string& Path)
         ReadM3U(PlayList, *File);
 }
 
+void AddFromM3U8(TPlayList& PlayList, const std::string& Path)
+{
+    auto File = OpenPlayList(Path);
+    if (!File)
+        return;
+    // UTF-8 playlists may open with a byte-order mark.
+    char Mark[3] = {};
+    if (File->Read(Mark, 3) != 3 || std::memcmp(Mark, "\xEF\xBB\xBF", 3) != 0)
+        File->SetPosition(0);
+    ReadM3U(PlayList, *File);
+}
+
 void AddFromPLS(TPlayList& PlayList, const std::string& Path)
 {
     if (auto File = OpenPlayList(Path))
@@ -293,6 +305,8 @@ bool TPlayListFileReader::AddFromFile(TPlayList& PlayList, const std::string& Pa
         AddFromRZK(PlayList, Path);
     else if (Ext == ".M3U")
         AddFromM3U(PlayList, Path);
+    else if (Ext == ".M3U8")
+        AddFromM3U8(PlayList, Path);
     else if (Ext == ".PLS")
         AddFromPLS(PlayList, Path);
     else if (Ext == ".LST")

@@ -39,6 +39,8 @@ std::string M3UText(const TEntries& Entries);
 // and its companions keep the names the trace log has always used.
 void AddFromRZK(TPlayList& PlayList, const std::string& Path);
 void AddFromM3U(TPlayList& PlayList, const std::string& Path);
+// M3U in UTF-8 (".m3u8"): the same reader after an optional byte-order mark.
+void AddFromM3U8(TPlayList& PlayList, const std::string& Path);
 void AddFromPLS(TPlayList& PlayList, const std::string& Path);
 void AddFromLST(TPlayList& PlayList, const std::string& Path);
 void AddFromASX(TPlayList& PlayList, const std::string& Path);
@@ -54,8 +56,8 @@ inline bool SaveLastRun(const TPlayList& PlayList, const std::string& Path = TPl
     return SaveToM3U(PlayList, Path);
 }
 
-// The reader the model is given: the five formats by the upper-cased
-// extension ".RZK", ".M3U", ".PLS", ".LST", ".ASX".
+// The reader the model is given: the formats by the upper-cased extension
+// ".RZK", ".M3U", ".M3U8", ".PLS", ".LST", ".ASX".
 class TPlayListFileReader : public TPlayListReader {
 public:
     bool AddFromFile(TPlayList& PlayList, const std::string& Path) override;

@@ -225,3 +225,21 @@ QRect DragResize(const QRect& Start, THitTest Edge, QPoint Delta, QSize MinSize)
     }
     return {Left, Top, Right - Left, Bottom - Top};
 }
+
+QPoint KeepOnScreen(QPoint Wanted, QSize Size, const std::vector<QRect>& Screens)
+{
+    if (Screens.empty())
+        return Wanted;
+    constexpr int Grip = 48;
+    const QRect Window(Wanted, Size);
+    for (const QRect& Screen : Screens) {
+        const QRect Shared = Window.intersected(Screen);
+        if (Shared.width() >= std::min(Grip, Size.width()) && Shared.height() >= std::min(Grip, Size.height()))
+            return Wanted;
+    }
+    const QRect& Primary = Screens.front();
+    // Whole on the primary screen when it fits; its top-left corner on it otherwise.
+    const int X = std::max(Primary.x(), std::min(Wanted.x(), Primary.x() + Primary.width() - Size.width()));
+    const int Y = std::max(Primary.y(), std::min(Wanted.y(), Primary.y() + Primary.height() - Size.height()));
+    return {X, Y};
+}

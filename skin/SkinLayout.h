@@ -79,3 +79,10 @@ QSize ApplyMinSize(QSize Size, QSize MinSize);
 // minimum is pushed back from the edge being dragged, so the opposite edge
 // stays where it is.
 QRect DragResize(const QRect& Start, THitTest Edge, QPoint Delta, QSize MinSize);
+
+// Where a window of size Size that should stand at Wanted is put so that a
+// person can reach it: unchanged while at least a corner of it (a square of
+// 48 pixels, enough to grab) lies on one of Screens (their work areas, the
+// primary first); otherwise, as when the screen it was on is gone, moved
+// onto the primary work area, whole when it fits.
+QPoint KeepOnScreen(QPoint Wanted, QSize Size, const std::vector<QRect>& Screens);

@@ -257,6 +257,22 @@ QColor WorkspaceColor(const QPalette& Palette) { return Palette.color(QPalette::
 
 }  // namespace
 
+QPalette MenuPalette(const QPalette& Base, const std::optional<QColor>& Background)
+{
+    if (!Background)
+        return Base;
+    QPalette Colors = Base;
+    const QColor Back = *Background;
+    Colors.setColor(QPalette::Button, Back);
+    if (qGray(Back.rgb()) < 128) {
+        // A dark menu: light captions and a gutter a shade lighter than the menu.
+        Colors.setColor(QPalette::ButtonText, QColor(0xEE, 0xF0, 0xF4));
+        Colors.setColor(QPalette::Dark, Back.lighter(140));
+        Colors.setColor(QPalette::HighlightedText, Qt::white);
+    }
+    return Colors;
+}
+
 QSize MeasureMenuItem(const QFontMetrics& Metrics, const QString& Caption, const QString& ShortcutText)
 {
     const int Width = Metrics.horizontalAdvance(Caption) + 32 + Metrics.horizontalAdvance(ShortcutText);
@@ -314,14 +330,14 @@ void TSkinMenuStyle::drawControl(ControlElement Element, const QStyleOption* Opt
     Painter->save();
     Painter->setFont(Menu->font());
     const bool Selected = (Item->state & State_Selected) && Item->menuItemType != QStyleOptionMenuItem::Separator;
-    DrawMenuItem(*Painter, Item->rect, Caption, Shortcut, Selected, Menu->Resource()->Background(Item->palette),
-                 Item->palette);
+    const QPalette Colors = Menu->Resource()->Colors(Item->palette);
+    DrawMenuItem(*Painter, Item->rect, Caption, Shortcut, Selected, Menu->Resource()->Background(Item->palette), Colors);
     if (Item->menuItemType == QStyleOptionMenuItem::SubMenu) {
         // The submenu arrow the desktop adds to owner-drawn rows.
         const int Size = 4, Cx = Item->rect.x() + Item->rect.width() - 8, Cy = Item->rect.center().y();
         const std::array Points{QPoint(Cx - Size / 2, Cy - Size), QPoint(Cx + Size / 2, Cy), QPoint(Cx - Size / 2, Cy + Size)};
         Painter->setPen(Qt::NoPen);
-        Painter->setBrush(Item->palette.color(Selected ? QPalette::HighlightedText : QPalette::ButtonText));
+        Painter->setBrush(Colors.color(Selected ? QPalette::HighlightedText : QPalette::ButtonText));
         Painter->drawPolygon(Points.data(), static_cast<int>(Points.size()));
     }
     Painter->restore();
@@ -333,12 +349,12 @@ void TSkinMenuStyle::drawPrimitive(PrimitiveElement Element, const QStyleOption*
     const auto* Menu = dynamic_cast<const TSkinMenu*>(Widget);
     if (Menu && Element == PE_PanelMenu) {
         Painter->fillRect(Option->rect, Menu->Resource()->Background(Option->palette));
-        Painter->setPen(WorkspaceColor(Option->palette));
+        Painter->setPen(WorkspaceColor(Menu->Resource()->Colors(Option->palette)));
         Painter->drawRect(Option->rect.adjusted(0, 0, -1, -1));
         return;
     }
     if (Menu && Element == PE_FrameMenu) {
-        Painter->setPen(WorkspaceColor(Option->palette));
+        Painter->setPen(WorkspaceColor(Menu->Resource()->Colors(Option->palette)));
         Painter->drawRect(Option->rect.adjusted(0, 0, -1, -1));
         return;
     }
@@ -417,7 +433,8 @@ void TSkinResMenu::UpdateItems(QMenu* Parent)
             continue;
         if (!Item->Link.empty()) {
             // A row that opens a submenu shows its arrow where the key would go.
-            Item->ShortcutText = Item->menu() ? QString() : SkinText(Manager->ShortcutFor(Section, Item->Link));
+            Item->ShortcutText =
+                Item->menu() ? QString() : SkinText(ReadableKeyName(Manager->ShortcutFor(Section, Item->Link)));
             // The shortcut is part of the row's size: a changed data value
             // makes the menu measure its rows again.
             Item->setData(Item->ShortcutText);
@@ -433,6 +450,11 @@ QColor TSkinResMenu::Background(const QPalette& Palette) const
     if (BGColor.empty())
         return Palette.color(QPalette::Button);
     return ToQColor(Manager->ColorByName(BGColor));
+}
+
+QPalette TSkinResMenu::Colors(const QPalette& Base) const
+{
+    return MenuPalette(Base, BGColor.empty() ? std::nullopt : std::optional<QColor>(Background(Base)));
 }
 
 // ---------------------------------------------------------------- MACROS
@@ -575,6 +597,13 @@ std::string TSkinResManager::Translate(std::string_view Key) const
     if (Language)
         return Language->Translate(Key);
     return "<" + std::string(Key) + ">";
+}
+
+std::optional<std::string> TSkinResManager::FindText(std::string_view Key) const
+{
+    if (!Language)
+        return std::nullopt;
+    return Language->Find(Key);
 }
 
 std::string TSkinResManager::ShortcutFor(std::string_view Section, std::string_view Link) const

@@ -142,6 +142,10 @@ public:
 // The size of a menu row: the caption's width + 32 + the shortcut's width;
 // 3 pixels high for a separator (caption "-"), otherwise the text height + 7.
 QSize MeasureMenuItem(const QFontMetrics& Metrics, const QString& Caption, const QString& ShortcutText);
+// The colours a skin menu is painted with: Base, or for a menu with a
+// background colour of its own a palette built on it, so that captions stay
+// readable and the gutter blends in on a dark menu as on a light one.
+QPalette MenuPalette(const QPalette& Base, const std::optional<QColor>& Background);
 // Paints one menu row into Rect: a highlight when selected, otherwise a
 // 20-pixel workspace-coloured strip and Background; the caption at
 // (left + 22, top + 3) and the shortcut ending 5 pixels before the right edge.
@@ -159,6 +163,8 @@ public:
     void Popup();
     // BGColor resolved now, or the button-face colour when it is empty.
     QColor Background(const QPalette& Palette) const;
+    // The palette the menu is painted with (MenuPalette of BGColor).
+    QPalette Colors(const QPalette& Base) const;
 
     std::string Section;
     std::string BGColor;
@@ -206,6 +212,10 @@ public:
     // The language text of Key ("<Key>" without a language table) and the
     // key bound to Link in Section (empty without a key map).
     std::string Translate(std::string_view Key) const;
+    // The language text of Key when the table holds it.
+    std::optional<std::string> FindText(std::string_view Key) const;
+    // The key bound to Link in Section as the key map spells it; menus and
+    // hints show it through ReadableKeyName.
     std::string ShortcutFor(std::string_view Section, std::string_view Link) const;
 
     TEntityManager* Entities;

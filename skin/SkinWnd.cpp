@@ -107,15 +107,34 @@ void TSkinForm::ResizeTo(QPoint Cursor)
 
 bool TSkinForm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::KeyPress && OnKeyDown && Watched->isWidgetType()) {
-        auto* Widget = static_cast<QWidget*>(Watched);
-        QWidget* Focus = QApplication::focusWidget();
-        // Only the first delivery of a key: to the focused control, or to
-        // the form itself when nothing in it has the focus.
-        const bool First = Focus ? Widget == Focus : Widget == this;
-        if (First && Widget->window() == this)
-            OnKeyDown(*static_cast<QKeyEvent*>(Event));
+    const QEvent::Type Type = Event->type();
+    if ((Type != QEvent::KeyPress && Type != QEvent::MouseButtonPress) || !Watched->isWidgetType())
+        return QWidget::eventFilter(Watched, Event);
+    auto* Widget = static_cast<QWidget*>(Watched);
+    if (Widget->window() != this)
+        return QWidget::eventFilter(Watched, Event);
+    if (Type == QEvent::MouseButtonPress) {
+        if (OnInput)
+            OnInput();
+        return QWidget::eventFilter(Watched, Event);
     }
+    // A key goes first to the focused control and then up through its
+    // parents while they leave it unaccepted; only that first delivery
+    // counts. The focus is no guide to which delivery this is: a command
+    // that opens a dialog moves the focus while the same key is still on
+    // its way up.
+    const auto* Key = static_cast<QKeyEvent*>(Event);
+    const bool PassedUp = Event == FKeyEvent && Key->timestamp() == FKeyTime && FKeyWidget &&
+                          Widget == FKeyWidget->parentWidget();
+    FKeyEvent = Event;
+    FKeyTime = Key->timestamp();
+    FKeyWidget = Widget;
+    if (PassedUp)
+        return QWidget::eventFilter(Watched, Event);
+    if (OnInput)
+        OnInput();
+    if (OnKeyDown)
+        OnKeyDown(*static_cast<QKeyEvent*>(Event));
     return QWidget::eventFilter(Watched, Event);
 }
 
@@ -193,11 +212,11 @@ void TSkinWindow::LoadFromXML(const TXMLNode& Element)
 {
     TVodaControl::LoadFromXML(Element);
 
+    // The form's name is internal; its title (what the task bar shows) is
+    // the UI manager's business.
     const std::string Name = "fr" + Id;
-    if (IsIdentifier(Name)) {
+    if (IsIdentifier(Name))
         Form->setObjectName(QString::fromStdString(Name));
-        Form->setWindowTitle(QString::fromStdString(Name));
-    }
 
     const auto [Width, Height] = ParseNumberPair(Element.AttributeValue("Size"), 100, 100);
     Form->SetFormSize(Width, Height);

@@ -9,6 +9,8 @@
 
 #include "VodaCtl.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -44,8 +46,11 @@ public:
     void EndResize() { FResizeEdge = THitTest::Client; }
     bool Resizing() const { return FResizeEdge != THitTest::Client; }
 
-    // Key presses anywhere in the form, seen before the focused control.
+    // Key presses anywhere in the form, seen before the focused control,
+    // once per press.
     std::function<void(QKeyEvent&)> OnKeyDown;
+    // A key or mouse press reached the form or one of its controls.
+    std::function<void()> OnInput;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -57,6 +62,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
+    // The key press seen last and the control it was seen at, to tell its
+    // way up through the parents from a new press.
+    const QEvent* FKeyEvent = nullptr;
+    quint64 FKeyTime = 0;
+    QPointer<QWidget> FKeyWidget;
+
     THitTest FResizeEdge = THitTest::Client;
     QRect FResizeStart;
     QPoint FResizeCursor;

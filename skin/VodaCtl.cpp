@@ -1,6 +1,7 @@
 #include "VodaCtl.h"
 
 #include "Entities.h"
+#include "Keyboard.h"
 #include "MultiLog.h"
 #include "SkinRes.h"
 #include "TextUtils.h"
@@ -375,9 +376,13 @@ std::string TVodaControl::HintText() const
         return Hint;
     if (Link.empty() || !Resources)
         return {};
-    std::string Text = Resources->Translate(Link);
+    // A link without a language text is an internal name (an object such
+    // as the playlist): no hint rather than "<PlayList>".
+    std::optional<std::string> Text = Resources->FindText(Link);
+    if (!Text || Text->empty())
+        return {};
     const std::string Key = Resources->ShortcutFor("Main", Link);
     if (!Key.empty())
-        Text += " (" + Key + ")";
-    return Text;
+        *Text += " (" + ReadableKeyName(Key) + ")";
+    return std::move(*Text);
 }

@@ -36,6 +36,9 @@ public:
     // Reads the attributes common to all skin elements. Resources must be
     // set and the parent attached before.
     virtual void LoadFromXML(const TXMLNode& Element);
+    // The language table changed: texts taken from it are looked up again.
+    // The base repaints.
+    virtual void LanguageChanged() { update(); }
 
     // The first descendant whose Id equals Id ignoring case, depth first,
     // a child's descendants before the child; this control is not tested.
@@ -67,7 +70,7 @@ public:
 
     // The hint: Hint itself, or for a control with a link the language text
     // of the link followed by " (", its key in section "Main" and ")" when
-    // a key is bound.
+    // a key is bound; empty when the link has no language text.
     std::string HintText() const;
 
     QPoint DragStart;

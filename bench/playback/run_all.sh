@@ -6,6 +6,8 @@
 #   (c) seek_vs_mpv.sh         key to the new picture, median of 20 seeks
 #   (d) rss_vs_mpv.sh          peak resident memory playing the 1080p film
 #   (e) startup_vs_bare_qt.sh  start-up to the "Main" window, no file
+#   (f) fullscreen_cpu.sh      CPU paused in full screen, and playing in full
+#                              screen against playing in the window
 #
 #   bench/playback/run_all.sh [path/to/valmora]
 #
@@ -28,6 +30,7 @@ benchmarks=(
   "c seek_vs_mpv"
   "d rss_vs_mpv"
   "e startup_vs_bare_qt"
+  "f fullscreen_cpu"
 )
 status=0
 for entry in "${benchmarks[@]}"; do

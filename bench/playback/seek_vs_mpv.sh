@@ -47,7 +47,7 @@ printf 'RIGHT seek %d\nLEFT seek -%d\n' "$step" "$step" >"$work/mpv-input.conf"
 commands_valmora=("$work/valmora" "$film")
 commands_mpv=("${mpv_play[@]}" --input-conf="$work/mpv-input.conf" --hr-seek="$hr_seek"
   --osd-level=0 --no-osc --keep-open=yes "$film")
-names_valmora=frMain names_mpv=""
+names_valmora="Valmora Media Player" names_mpv=""
 if probe_moving "${commands_mpv[@]}"; then
   plays[mpv]=1
 else

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start-up without a file: time from starting the process to its first
-# viewable "Main" window (the X window named "frMain..."), for valmora with
+# viewable "Main" window (the X window titled "Valmora Media Player ..."), for valmora with
 # the built-in skin, beside bench_bare_window, a Qt Widgets program that
 # shows one frameless 320x200 window and nothing else: the floor any Qt
 # player stands on. Both under the same X server (a private Xvfb unless
@@ -32,13 +32,13 @@ time_to_window() {
 
 # The first valmora run writes its first-run settings; both warm-ups bring
 # the libraries into the page cache.
-v=$(time_to_window frMain "$work/valmora")
+v=$(time_to_window "Valmora Media Player" "$work/valmora")
 b=$(time_to_window "bare window" "$bare")
 echo "warm-up: valmora $v ms, bare window $b ms"
 
 valmora_times=() bare_times=()
 for ((i = 1; i <= runs; i++)); do
-  v=$(time_to_window frMain "$work/valmora")
+  v=$(time_to_window "Valmora Media Player" "$work/valmora")
   b=$(time_to_window "bare window" "$bare")
   valmora_times+=("$v") bare_times+=("$b")
   printf 'run %2d: valmora %8.1f ms   bare window %8.1f ms\n' "$i" "$v" "$b"

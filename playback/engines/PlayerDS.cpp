@@ -7,6 +7,7 @@
 #include "Paths.h"
 #include "Settings.h"
 #include "TextUtils.h"
+#include "VideoHelper.h"
 #include "VideoWindow.h"
 
 #include <array>
@@ -239,6 +240,7 @@ void TPlayerDS::DoCreateEntities()
             Window->VideoSize = QPoint(FGraph->VideoWidth(), FGraph->VideoHeight());
             Window->Layout();
         }
+        FVideoHelper = std::make_unique<TVideoHelper>(&Entities(), FGraph.get());
     }
     if (FHasAudio)
         FAudioHelper = std::make_unique<TAudioHelper>(&Entities(), FGraph.get());
@@ -246,6 +248,7 @@ void TPlayerDS::DoCreateEntities()
 
 void TPlayerDS::DoDestroyEntities()
 {
+    FVideoHelper.reset();
     if (FHasVideo) {
         if (TVideoWindow* Window = VideoWindow()) {
             Window->OnResize = nullptr;

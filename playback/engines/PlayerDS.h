@@ -13,6 +13,7 @@
 #include <vector>
 
 class TAudioHelper;
+class TVideoHelper;
 class TVideoWindow;
 
 // A decoder shipped beside the program for a missing-codec key: the plugin
@@ -57,6 +58,7 @@ private:
     void AttachVideo();
 
     std::unique_ptr<TGraphHelper> FGraph;
+    std::unique_ptr<TVideoHelper> FVideoHelper;
     std::unique_ptr<TAudioHelper> FAudioHelper;
     std::vector<int64_t> FKeyFrames;
     bool FRendered = false;

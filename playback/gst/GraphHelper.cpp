@@ -178,6 +178,10 @@ struct TGraphHelper::TImpl {
     bool HasAudio = false;
     int64_t LastPosition = 0;
     int64_t LastDuration = 0;
+    // A file's length is asked for once: the query walks the whole
+    // pipeline, and the player asks ten times a second. A stream whose
+    // length changes says so on the bus.
+    bool DurationKnown = false;
 
     void Alert(const std::string& Step)
     {
@@ -442,6 +446,9 @@ struct TGraphHelper::TImpl {
                 *Failed = true;
             return false;
         }
+        case GST_MESSAGE_DURATION_CHANGED:
+            DurationKnown = false;
+            return false;
         case GST_MESSAGE_ELEMENT:
             if (gst_is_missing_plugin_message(Message)) {
                 TGCharPtr Description(gst_missing_plugin_message_get_description(Message));
@@ -679,6 +686,7 @@ struct TGraphHelper::TImpl {
         Rate = 0;
         HasVideo = HasAudio = false;
         LastPosition = LastDuration = 0;
+        DurationKnown = false;
     }
 
     // The file source into decodebin, or into the named demuxer with a
@@ -914,11 +922,14 @@ int64_t TGraphHelper::GetDuration()
     TImpl& I = *FImpl;
     if (!I.Pipeline)
         return 1;
+    if (I.DurationKnown)
+        return I.LastDuration;
     gint64 Duration = 0;
     if (gst_element_query_duration(I.Pipeline.get(), GST_FORMAT_TIME, &Duration)) {
         if (Duration < 0)
             return 1;
         I.LastDuration = std::max<int64_t>(Duration / 100, 1);
+        I.DurationKnown = true;
     }
     return I.LastDuration;
 }
@@ -1114,5 +1125,33 @@ void TGraphHelper::SetAudioBalance(int Index, int Balance)
 void TGraphHelper::ShowAudioDecoderSettings(int Index)
 {
     if (GstElement* Decoder = FindAudioDecoder(Index))
+        ShowPropertyPages(Decoder);
+}
+
+TVideoProcessor TGraphHelper::DetectVideoProcessor()
+{
+    if (!FImpl->Pipeline)
+        return {};
+    return ::DetectVideoProcessor(VideoBalance(), FindVideoDecoder());
+}
+
+TPictureValues TGraphHelper::GetVideoProperties()
+{
+    return ReadPicture(DetectVideoProcessor(), [this](const std::string& Step) { FImpl->Alert(Step); });
+}
+
+void TGraphHelper::SetVideoProperties(int Brightness, int Contrast, int Saturation)
+{
+    const TVideoProcessor Processor = DetectVideoProcessor();
+    if (Processor.Kind == TVideoProcessorKind::Unknown)
+        return;
+    WritePicture(Processor, Brightness, Contrast, Saturation, [this](const std::string& Step) { FImpl->Alert(Step); });
+    // A paused picture shows the change only when it is prerolled again.
+    FImpl->RefreshPausedPicture();
+}
+
+void TGraphHelper::ShowVideoDecoderSettings()
+{
+    if (GstElement* Decoder = FindVideoDecoder())
         ShowPropertyPages(Decoder);
 }

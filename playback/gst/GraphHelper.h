@@ -6,6 +6,8 @@
 #pragma once
 
 #include "AudioOutputs.h"
+#include "VideoAdjustments.h"
+#include "VideoProcessing.h"
 
 #include <QImage>
 
@@ -45,7 +47,7 @@ struct TGraphContext {
     TAdvancedINIFile* Settings = nullptr;
 };
 
-class TGraphHelper : public TAudioOutputs {
+class TGraphHelper : public TAudioOutputs, public TVideoAdjustments {
 public:
     explicit TGraphHelper(TGraphContext Context);
     ~TGraphHelper() override;
@@ -110,11 +112,20 @@ public:
     // Every element of the pipeline, for a graph listing.
     std::vector<GstElement*> Elements();
 
+    // What adjusts the picture in the graph as it is now: the video
+    // chain's balance element, else a video decoder adjusting its output.
+    TVideoProcessor DetectVideoProcessor();
+
     // TAudioOutputs
     int CountAudioRenderers() override;
     void SetAudioVolume(int Index, int Level) override;
     void SetAudioBalance(int Index, int Balance) override;
     void ShowAudioDecoderSettings(int Index) override;
+
+    // TVideoAdjustments. A change while paused redraws the paused picture.
+    TPictureValues GetVideoProperties() override;
+    void SetVideoProperties(int Brightness, int Contrast, int Saturation) override;
+    void ShowVideoDecoderSettings() override;
 
 private:
     struct TImpl;

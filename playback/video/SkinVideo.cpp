@@ -1,20 +1,25 @@
 #include "SkinVideo.h"
 
 #include "Entities.h"
+#include "FullScreenWindow.h"
 #include "PList.h"
 #include "SkinRes.h"
 #include "VideoWindow.h"
 #include "XMLTree.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -128,17 +133,38 @@ QRect LogoRect(QSize Logo, QSize Area)
                  Drawn.height());
 }
 
+TClickAction TClickDecision::DoubleClicked()
+{
+    FClickAt.reset();
+    return TClickAction::FullScreen;
+}
+
+TClickAction TClickDecision::Due(int64_t Now, int64_t Interval)
+{
+    if (!FClickAt || Now - *FClickAt < Interval)
+        return TClickAction::None;
+    FClickAt.reset();
+    return TClickAction::PlayPause;
+}
+
 TSkinVideo::TSkinVideo(QWidget* Parent) : TVodaControl(Parent)
 {
     // Moves without a button matter too: they wake the cursor in full screen.
     setMouseTracking(true);
+    FClock.start();
+    // On the application, and after the skin window's own key preview (the
+    // window is made before its controls), so this filter hears a key
+    // first. Installed once here: a filter installed while a key is being
+    // filtered would make the application hand that key on twice.
+    if (qApp)
+        qApp->installEventFilter(this);
 }
 
 TSkinVideo::~TSkinVideo()
 {
     DetachVideoWindow();
-    if (FSurfaceOwner)
-        FSurfaceOwner->removeEventFilter(this);
+    if (qApp)
+        qApp->removeEventFilter(this);
 }
 
 void TSkinVideo::LoadFromXML(const TXMLNode& Element)
@@ -202,9 +228,8 @@ uintptr_t TSkinVideo::Handle()
         FSurface->lower();
         SetBlackBackground(FSurface->winId());
         UpdateSurface();
+        // Watched through the application-wide filter.
         FSurfaceOwner = OwnerForm();
-        if (FSurfaceOwner)
-            FSurfaceOwner->installEventFilter(this);
     }
     return static_cast<uintptr_t>(FSurface->winId());
 }
@@ -213,6 +238,8 @@ QWidget* TSkinVideo::Surface() const { return FSurface.get(); }
 
 bool TSkinVideo::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (FFullScreen && FilterFullScreenEvent(Watched, Event))
+        return true;
     // A skin window leaves its form before the form is destroyed; the native
     // windows in the control must not outlive the form's own window.
     if (Watched == FSurfaceOwner && Event->type() == QEvent::ChildRemoved)
@@ -227,8 +254,6 @@ void TSkinVideo::ReleaseNativeWindows()
     // The engine lets go of the window first: its sink must not draw into a
     // window that is gone.
     DetachVideoWindow();
-    if (FSurfaceOwner)
-        FSurfaceOwner->removeEventFilter(this);
     FSurfaceOwner = nullptr;
     // The native window and the panels made native with it are freed while
     // the window they belong to still exists.
@@ -268,6 +293,72 @@ void TSkinVideo::SetDragWindow(bool Value)
 {
     FDragWindow = Value;
     Draggable = Value;
+}
+
+void TSkinVideo::SetFullScreenMode(bool On)
+{
+    SetDragWindow(!On);
+    FFullScreen = On;
+}
+
+namespace {
+
+// A window of the program that the window manager stacks: skin windows and
+// dialogs, not menus and tips (which stack above everything by themselves).
+bool IsStackedWindow(const QWidget* Widget)
+{
+    if (!Widget->isWindow())
+        return false;
+    const Qt::WindowType Type = Widget->windowType();
+    return Type != Qt::Popup && Type != Qt::ToolTip && Type != Qt::SplashScreen && Type != Qt::Desktop;
+}
+
+}  // namespace
+
+bool TSkinVideo::FilterFullScreenEvent(QObject* Watched, QEvent* Event)
+{
+    if (!Watched->isWidgetType() || !FVideoWindow || !FVideoWindow->FullScreen())
+        return false;
+    auto* Target = static_cast<QWidget*>(Watched);
+    QWidget* Own = window();
+    switch (Event->type()) {
+    case QEvent::KeyPress: {
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Target->window() != Own || Key->key() != Qt::Key_Escape || Key->modifiers() != Qt::NoModifier)
+            return false;
+        Execute(FullScreenCommand);
+        return true;
+    }
+    case QEvent::Show:
+        if (Target == Own) {
+            // Shown again by the toolkit (a change of its window flags hides
+            // and shows it): the window manager has it again and must lose
+            // it again.
+            QTimer::singleShot(0, this, [this] {
+                if (FVideoWindow)
+                    FVideoWindow->KeepFullScreen();
+            });
+        } else if (IsStackedWindow(Target)) {
+            // A dialog opened from full screen: the picture goes below it
+            // once the window manager has framed it.
+            FStackAbove = Target;
+            FStackTries = 0;
+            FStackTimer.start(StackRetryMs, this);
+        }
+        return false;
+    case QEvent::Hide:
+        if (Target != Own && IsStackedWindow(Target)) {
+            const QWidgetList Windows = QApplication::topLevelWidgets();
+            const bool OtherShown = std::any_of(Windows.begin(), Windows.end(), [&](QWidget* Window) {
+                return Window != Own && Window != Target && Window->isVisible() && IsStackedWindow(Window);
+            });
+            if (!OtherShown)
+                StackOnTop(Own);
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 void TSkinVideo::ClearVideoBorder()
@@ -344,9 +435,12 @@ void TSkinVideo::mouseReleaseEvent(QMouseEvent* Event)
         const bool Click = FLeftDown && Event->globalPosition().toPoint() == FMouseDownPos;
         FLeftDown = false;
         // A drag moved the window under the cursor: the cursor is elsewhere
-        // on the screen and nothing is executed.
-        if (Click)
-            Execute(ClickCommand);
+        // on the screen and nothing is executed. A click waits to see
+        // whether it is the first half of a double click.
+        if (Click) {
+            FClicks.Clicked(FClock.elapsed());
+            FClickTimer.start(QApplication::doubleClickInterval(), Qt::PreciseTimer, this);
+        }
     }
     Event->accept();
 }
@@ -354,13 +448,33 @@ void TSkinVideo::mouseReleaseEvent(QMouseEvent* Event)
 void TSkinVideo::mouseDoubleClickEvent(QMouseEvent* Event)
 {
     if (Event->button() == Qt::LeftButton) {
-        // The second press of a double click: its release is a click too, as
-        // the first one was, so playback toggles twice and goes on.
-        FLeftDown = true;
-        Execute(FullScreenCommand);
-        Execute(StayOnTopCommand);
+        // The release that ends the double click is no click of its own.
+        FLeftDown = false;
+        FClickTimer.stop();
+        if (FClicks.DoubleClicked() == TClickAction::FullScreen)
+            Execute(FullScreenCommand);
     }
     Event->accept();
+}
+
+void TSkinVideo::timerEvent(QTimerEvent* Event)
+{
+    if (Event->timerId() == FStackTimer.timerId()) {
+        if (!FStackAbove || StackBelow(window(), FStackAbove) || ++FStackTries >= StackRetries)
+            FStackTimer.stop();
+        return;
+    }
+    if (Event->timerId() != FClickTimer.timerId()) {
+        TVodaControl::timerEvent(Event);
+        return;
+    }
+    FClickTimer.stop();
+    const int64_t Interval = QApplication::doubleClickInterval();
+    if (FClicks.Due(FClock.elapsed(), Interval) == TClickAction::PlayPause)
+        Execute(ClickCommand);
+    else if (FClicks.Waiting())
+        // A timer may fire a little early: the click waits out the rest.
+        FClickTimer.start(1, Qt::PreciseTimer, this);
 }
 
 void TSkinVideo::wheelEvent(QWheelEvent* Event)

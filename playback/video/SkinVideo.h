@@ -2,11 +2,15 @@
 // attaches to the video window behind its link, shows the skin's logo while
 // nothing plays, gives the engine a native child window to draw into (or
 // paints the frames it is handed where no native window exists), and turns
-// clicks, double clicks, the wheel and dropped files into commands.
+// clicks, double clicks, the wheel and dropped files into commands. In full
+// screen it takes Esc for leaving it and keeps the program's dialogs above
+// the picture.
 #pragma once
 
 #include "VodaCtl.h"
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -15,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 class QMimeData;
@@ -27,12 +32,30 @@ class TVideoWindow;
 // the halvings truncated toward zero. Empty for an empty logo.
 QRect LogoRect(QSize Logo, QSize Area);
 
+enum class TClickAction { None, PlayPause, FullScreen };
+
+// What clicks on the video mean. A click (a press and its release at one
+// spot) waits for the desktop's double-click interval and plays or pauses
+// only when no second press follows in that time; a double click toggles
+// full screen and nothing else. Times are milliseconds of a steady clock.
+class TClickDecision {
+public:
+    void Clicked(int64_t Now) { FClickAt = Now; }
+    // The second press of a double click: a waiting click is dropped.
+    TClickAction DoubleClicked();
+    // PlayPause once, when a waiting click has waited Interval.
+    TClickAction Due(int64_t Now, int64_t Interval);
+    bool Waiting() const { return FClickAt.has_value(); }
+
+private:
+    std::optional<int64_t> FClickAt;
+};
+
 class TSkinVideo : public TVodaControl {
 public:
     // A click (press and release at one spot) and a double click.
-    static constexpr std::string_view ClickCommand = "Application.OpenPausePlay";
+    static constexpr std::string_view ClickCommand = "Application.OpenPlayPause";
     static constexpr std::string_view FullScreenCommand = "Video.FullScreen";
-    static constexpr std::string_view StayOnTopCommand = "Application.StayOnTop";
 
     explicit TSkinVideo(QWidget* Parent = nullptr);
     ~TSkinVideo() override;
@@ -63,6 +86,9 @@ public:
     // True in a window: a left press drags the window. False in full screen.
     bool DragWindow() const { return FDragWindow; }
     void SetDragWindow(bool Value);
+    // Full screen: no window dragging, and Esc in the control's window
+    // leaves full screen before any key binding sees it.
+    void SetFullScreenMode(bool On);
     // The control's size when the skin was loaded.
     QSize DesignSize() const { return FDesignSize; }
     // The last left press, in screen coordinates.
@@ -87,6 +113,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void wheelEvent(QWheelEvent* Event) override;
+    void timerEvent(QTimerEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
@@ -101,6 +128,7 @@ private:
     void UpdateSurface();
     bool AcceptsDrop(const QMimeData* Data) const;
     void ReleaseNativeWindows();
+    bool FilterFullScreenEvent(QObject* Watched, QEvent* Event);
 
     TVideoWindow* FVideoWindow = nullptr;
     QPoint FMouseDownPos;
@@ -116,6 +144,18 @@ private:
     bool FSkinLoaded = false;
     // A left press on this control that its release has not ended yet.
     bool FLeftDown = false;
+    TClickDecision FClicks;
+    QBasicTimer FClickTimer;
+    QElapsedTimer FClock;
+    // Esc leaves full screen while this is set.
+    bool FFullScreen = false;
+    // A window shown over full screen, waiting to be framed by the window
+    // manager so that the picture can go below it.
+    static constexpr int StackRetryMs = 20;
+    static constexpr int StackRetries = 50;
+    QPointer<QWidget> FStackAbove;
+    int FStackTries = 0;
+    QBasicTimer FStackTimer;
     // A frame was handed over since video started: the control paints the
     // picture and the native window stays hidden.
     bool FFramesMode = false;

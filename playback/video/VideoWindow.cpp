@@ -1,8 +1,10 @@
 #include "VideoWindow.h"
 
+#include "FullScreenWindow.h"
 #include "SkinVideo.h"
 #include "SkinWnd.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -44,6 +46,7 @@ constexpr std::string_view ZoomYName = "Video.ZoomY";
 constexpr std::string_view ZoomIncName = "Video.ZoomInc";
 constexpr std::string_view ZoomDecName = "Video.ZoomDec";
 constexpr int ZoomStepPercent = 5;
+constexpr std::string_view TimerName = "System.Timer";
 
 QScreen* ScreenOf(const QWidget* Window)
 {
@@ -105,6 +108,26 @@ QPoint CenteredWindowPos(QRect ControlOnScreen, QRect Screen, QPoint WindowPos)
                   CutToInt(WindowPos.y() + Top - ControlOnScreen.y()));
 }
 
+TEdgePanels EdgePanelsAt(QPoint Cursor, QRect Screen, int LeftWidth, int TopHeight, int RightWidth, int BottomHeight)
+{
+    // Measured from the screen's own corner, so a second screen works alike.
+    const int64_t X = int64_t(Cursor.x()) - Screen.x();
+    const int64_t Y = int64_t(Cursor.y()) - Screen.y();
+    TEdgePanels Panels;
+    Panels.Left = X <= LeftWidth;
+    Panels.Top = Y <= TopHeight;
+    Panels.Right = int64_t(Screen.width()) - RightWidth <= X;
+    Panels.Bottom = int64_t(Screen.height()) - BottomHeight <= Y;
+    return Panels;
+}
+
+TCursorTick CursorTick(int Countdown)
+{
+    if (Countdown > 0)
+        return {Countdown - 1, true};
+    return {0, false};
+}
+
 // ---------------------------------------------------------------- window
 
 TVideoWindow::TVideoWindow(TEntityManager* Entities) : FEntities(Entities) {}
@@ -131,6 +154,8 @@ bool TVideoWindow::Attach(TSkinVideo* Control)
     if (OnAttach)
         OnAttach();
     RegisterEntities();
+    if (FEntities)
+        FEntities->Subscribe(TimerName, TEntityEvent(this, &TVideoWindow::OnTimer));
     UpdatePlacement();
     return true;
 }
@@ -139,6 +164,12 @@ void TVideoWindow::Detach(TSkinVideo* Control)
 {
     if (!FControl || Control != FControl)
         return;
+    if (FEntities)
+        FEntities->Unsubscribe(TimerName, TEntityEvent(this, &TVideoWindow::OnTimer));
+    // A cursor hidden in full screen must not stay hidden without the control.
+    ApplyCursor(true);
+    if (FullScreen())
+        FControl->SetFullScreenMode(false);
     UnregisterEntities();
     // The engine may still take its output off the control's window here.
     if (OnDetach)
@@ -262,6 +293,8 @@ void TVideoWindow::CenterOnScreen()
     Window->move(CenteredWindowPos(Control, Screen->geometry(), Window->pos()));
 }
 
+bool TVideoWindow::FullScreen() const { return FFullScreenEntity && FFullScreenEntity->Value > 0; }
+
 void TVideoWindow::ToggleFullScreen()
 {
     if (!FEntities)
@@ -270,17 +303,18 @@ void TVideoWindow::ToggleFullScreen()
     // toggles to a defined state.
     const int64_t Value = FEntities->GetValue(FullScreenName) > 0 ? 0 : 1;
     FEntities->SetValue(FullScreenName, Value);
+    QWidget* Window = FControl ? FControl->OwnerForm() : nullptr;
     if (Value == 1) {
+        ResetCursorCountdown();
         if (FControl)
-            FControl->SetDragWindow(false);
-        if (QScreen* Screen = ScreenOf(FControl ? FControl->OwnerForm() : nullptr)) {
-            SetControlSize(Screen->geometry().width(), Screen->geometry().height());
-            CenterOnScreen();
-        }
+            FControl->SetFullScreenMode(true);
+        CoverScreen();
     } else {
-        NativeSize();
+        HideEdgePanels();
+        ApplyCursor(true);
+        GiveToWindowManager(Window, [this] { NativeSize(); });
         if (FControl)
-            FControl->SetDragWindow(true);
+            FControl->SetFullScreenMode(false);
     }
 }
 
@@ -294,6 +328,83 @@ void TVideoWindow::NativeSize()
     }
     Layout();
     UpdatePlacement();
+}
+
+void TVideoWindow::KeepFullScreen()
+{
+    QWidget* Window = FControl ? FControl->OwnerForm() : nullptr;
+    if (FullScreen() && Window && !BypassesWindowManager(Window))
+        CoverScreen();
+}
+
+void TVideoWindow::CoverScreen()
+{
+    // The control covers the screen and the rest of the window lies beyond
+    // its edges, where no window manager may push it back from.
+    QWidget* Window = FControl ? FControl->OwnerForm() : nullptr;
+    TakeFromWindowManager(Window, [this, Window] {
+        if (QScreen* Screen = ScreenOf(Window)) {
+            SetControlSize(Screen->geometry().width(), Screen->geometry().height());
+            CenterOnScreen();
+        }
+    });
+}
+
+void TVideoWindow::OnTimer(TEntityHolder*)
+{
+    QWidget* Window = FControl ? FControl->window() : nullptr;
+    if (!FullScreen() || !Window || !Window->isActiveWindow()) {
+        ApplyCursor(true);
+        return;
+    }
+    const TCursorTick Tick = CursorTick(FCursorCountdown);
+    FCursorCountdown = Tick.Countdown;
+    bool Show = Tick.Show;
+
+    QScreen* Screen = ScreenOf(Window);
+    const QRect Area = Screen ? Screen->geometry() : QRect();
+    auto Side = [](TVodaControl* Panel, bool Horizontal) {
+        return Panel ? (Horizontal ? Panel->width() : Panel->height()) : 0;
+    };
+    const TEdgePanels Panels = EdgePanelsAt(QCursor::pos(), Area, Side(FControl->LeftPanel(), true),
+                                            Side(FControl->TopPanel(), false), Side(FControl->RightPanel(), true),
+                                            Side(FControl->BottomPanel(), false));
+    auto Reveal = [](TVodaControl* Panel, bool Visible) {
+        if (!Panel || Panel->isVisible() == Visible)
+            return;
+        Panel->setVisible(Visible);
+        // Above the picture, which lives in a native window of its own.
+        if (Visible)
+            Panel->raise();
+    };
+    Reveal(FControl->LeftPanel(), Panels.Left);
+    Reveal(FControl->TopPanel(), Panels.Top);
+    Reveal(FControl->RightPanel(), Panels.Right);
+    Reveal(FControl->BottomPanel(), Panels.Bottom);
+    // A revealed panel is there to be used: the cursor stays over it.
+    for (TVodaControl* Panel : {FControl->LeftPanel(), FControl->TopPanel(), FControl->RightPanel(), FControl->BottomPanel()})
+        if (Panel && Panel->isVisible())
+            Show = true;
+    ApplyCursor(Show);
+}
+
+void TVideoWindow::ApplyCursor(bool Show)
+{
+    // Only changes are passed on: the timer decides ten times a second.
+    if (Show == FCursorShown)
+        return;
+    FCursorShown = Show;
+    if (OnShowCursor)
+        OnShowCursor(Show);
+}
+
+void TVideoWindow::HideEdgePanels()
+{
+    if (!FControl)
+        return;
+    for (TVodaControl* Panel : {FControl->LeftPanel(), FControl->TopPanel(), FControl->RightPanel(), FControl->BottomPanel()})
+        if (Panel)
+            Panel->hide();
 }
 
 void TVideoWindow::OnFullScreen(TEntityHolder*) { ToggleFullScreen(); }

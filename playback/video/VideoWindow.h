@@ -36,6 +36,26 @@ QSize WindowSizeForControl(QSize Wanted, QSize DesignSize, QSize WindowSize, QSi
 // ControlOnScreen, is centred on Screen; the halvings truncate toward zero.
 QPoint CenteredWindowPos(QRect ControlOnScreen, QRect Screen, QPoint WindowPos);
 
+// Which edge panels full screen shows with the cursor at Cursor on Screen:
+// a panel shows while the cursor is within its width (left, right) or
+// height (top, bottom) of its screen edge.
+struct TEdgePanels {
+    bool Left = false;
+    bool Top = false;
+    bool Right = false;
+    bool Bottom = false;
+    bool operator==(const TEdgePanels&) const = default;
+};
+TEdgePanels EdgePanelsAt(QPoint Cursor, QRect Screen, int LeftWidth, int TopHeight, int RightWidth, int BottomHeight);
+
+// One timer tick of the cursor in full screen: while ticks are left the
+// cursor stays and the count goes down; at 0 the cursor goes.
+struct TCursorTick {
+    int Countdown = 0;
+    bool Show = true;
+};
+TCursorTick CursorTick(int Countdown);
+
 class TVideoWindow : public TEntity {
 public:
     // The name the application registers the video window under; the skin's
@@ -67,8 +87,15 @@ public:
     // True while nothing plays: the control shows the skin's logo; false
     // while an engine shows video.
     void ShowLogo(bool Show);
-    void ResetCursorCountdown() { FCursorCountdown = 10; }
+    // Ticks of "System.Timer" (100 ms) the cursor stays after the mouse
+    // last moved in full screen.
+    static constexpr int CursorTicks = 10;
+    void ResetCursorCountdown() { FCursorCountdown = CursorTicks; }
     int CursorCountdown() const { return FCursorCountdown; }
+    // True while "Video.FullScreen" is on; false without a control.
+    bool FullScreen() const;
+    // What the timer last decided for the cursor.
+    bool CursorShown() const { return FCursorShown; }
 
     // Where the engine's video goes inside the control, by the placement
     // rule over the native size, the area, the zoom and the pan.
@@ -87,6 +114,9 @@ public:
     std::function<void()> OnResize;
     std::function<void(QPoint)> OnMouseMove;
     std::function<void(QPoint)> OnMouseDown;
+    // Installed by the application: shows or hides the mouse cursor over
+    // the program's windows. Called only when the decision changes.
+    std::function<void(bool)> OnShowCursor;
 
     // Called by the control.
     void ControlResized();
@@ -102,11 +132,19 @@ public:
     // the screen the window is on.
     void CenterOnScreen();
     // "Video.FullScreen": the control grows to the screen's size and is
-    // centred on it (the rest of the window lies beyond the screen edges);
-    // back at the native size at 100 %, not at the size before.
+    // centred on it (the rest of the window lies beyond the screen edges,
+    // and the window manager is kept out of it meanwhile); back at the
+    // native size at 100 %, not at the size before, the edge panels hidden.
     void ToggleFullScreen();
     // "Video.Original": no pan, zoom 100 %, the native size.
     void NativeSize();
+    // Every "System.Timer" tick: outside full screen the cursor shows; in
+    // full screen it goes after CursorTicks ticks without a mouse move, and
+    // the edge panels show under the cursor.
+    void OnTimer(TEntityHolder* Sender = nullptr);
+    // In full screen, takes the window from the window manager again after
+    // the toolkit gave it back (by showing it anew).
+    void KeepFullScreen();
 
 private:
     void RegisterEntities();
@@ -117,6 +155,9 @@ private:
     void OnZoomX(TEntityHolder* Sender);
     void OnZoomY(TEntityHolder* Sender);
     void ZoomStep(TEntityHolder* Sender);
+    void CoverScreen();
+    void ApplyCursor(bool Show);
+    void HideEdgePanels();
 
     TEntityManager* FEntities;
     std::unique_ptr<TBaseEntity> FZoomXEntity;
@@ -127,4 +168,5 @@ private:
     std::unique_ptr<TBaseEntity> FOriginalEntity;
     TSkinVideo* FControl = nullptr;
     int FCursorCountdown = 0;
+    bool FCursorShown = true;
 };

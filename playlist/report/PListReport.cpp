@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -91,7 +92,7 @@ std::string_view BriefHTMLTemplate()
         "<HTML>\r\n"
         "<HEAD>\r\n"
         "<META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
-        "<TITLE>QV report</TITLE>\r\n"
+        "<TITLE>Valmora playlist report</TITLE>\r\n"
         "<STYLE type=\"text/css\">\r\n"
         "BODY { background-color: white; color: black; font-family: Tahoma, sans-serif; }\r\n"
         "TD { font-family: Tahoma, sans-serif; font-size: 8pt; }\r\n"
@@ -104,8 +105,8 @@ std::string_view BriefHTMLTemplate()
         "<TH>Video</TH><TH>Audio</TH><TH>File Size</TH></TR>\r\n"
         "%EntryStart%"
         "<TR bgcolor=\"%CellColor%\"><TD bgcolor=\"#CCCCCC\">%No%</TD><TD>%FileName%</TD><TD>%DurationText%</TD>"
-        "<TD>%Artist%<BR>%Title%</TD><TD>%VideoCodec%, %VideoWidth%x%VideoHeight%, %VideoFPS%</TD>"
-        "<TD>%AudioCodec%, %AudioFormat%, %AudioBitRate%</TD><TD>%SizeMb%</TD></TR>\r\n"
+        // One cell per stream kind: "-" for a file without one.
+        "<TD>%Artist%<BR>%Title%</TD><TD>%Video%</TD><TD>%Audio%</TD><TD>%SizeMb%</TD></TR>\r\n"
         "%EntryEnd%"
         "</TABLE></BODY></HTML>";
     return Text;
@@ -153,13 +154,38 @@ std::string DropMaskLine(std::string_view FileText)
     return LineEnd == std::string_view::npos ? std::string() : std::string(FileText.substr(LineEnd + 1));
 }
 
-bool LoadReportTemplate(const std::string& Path, std::string& Text)
+bool LoadReportTemplate(const std::string& Path, std::string& Text, std::string* Mask)
 {
     std::vector<uint8_t> Bytes;
     if (!ReadWholeFile(Path, Bytes))
         return false;
-    Text = DropMaskLine(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
+    const std::string_view All(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+    Text = DropMaskLine(All);
+    if (Mask)
+        *Mask = TrimText(All.substr(0, All.find('\n')));
     return true;
+}
+
+TTemplateKind ReportTemplateKind(std::string_view Mask, std::string_view Text)
+{
+    const bool HTML = FindNoCase(Mask, ".htm") != std::string_view::npos || FindNoCase(Text, "<html") != std::string_view::npos;
+    return HTML ? TTemplateKind::HTML : TTemplateKind::Text;
+}
+
+std::string WithPatternExtension(const std::string& Path, std::string_view Pattern)
+{
+    const size_t Slash = Path.rfind('/');
+    const std::string_view Name = std::string_view(Path).substr(Slash == std::string::npos ? 0 : Slash + 1);
+    if (Name.empty() || Name.find('.') != std::string_view::npos)
+        return Path;
+    const std::string_view First = Pattern.substr(0, Pattern.find(';'));
+    if (First.size() < 3 || First.substr(0, 2) != "*.")
+        return Path;
+    const std::string_view Extension = First.substr(1);
+    // "*.*" and masks with wildcards in the extension name no extension.
+    if (Extension.find_first_of("*?[") != std::string_view::npos)
+        return Path;
+    return Path + std::string(Extension);
 }
 
 std::vector<TReportFilter> ReportFilters(const std::vector<TReportTemplateFile>& Files)
@@ -171,15 +197,23 @@ std::vector<TReportFilter> ReportFilters(const std::vector<TReportTemplateFile>&
     return Filters;
 }
 
-bool ChooseReportTemplate(int FilterIndex, const std::vector<TReportTemplateFile>& Files, std::string& Text)
+bool ChooseReportTemplate(int FilterIndex, const std::vector<TReportTemplateFile>& Files, std::string& Text,
+                          TTemplateKind* Kind)
 {
     if (FilterIndex == 1) {
         Text = std::string(BriefHTMLTemplate());
+        if (Kind)
+            *Kind = TTemplateKind::HTML;
         return true;
     }
     if (FilterIndex < 2 || static_cast<size_t>(FilterIndex - 1) > Files.size())
         return false;
-    return LoadReportTemplate(Files[static_cast<size_t>(FilterIndex - 2)].Path, Text);
+    const TReportTemplateFile& File = Files[static_cast<size_t>(FilterIndex - 2)];
+    if (!LoadReportTemplate(File.Path, Text))
+        return false;
+    if (Kind)
+        *Kind = ReportTemplateKind(File.Mask, Text);
+    return true;
 }
 
 std::string TPlayListReport::EntryText(const std::string& FileName, int64_t Number) const
@@ -191,7 +225,7 @@ std::string TPlayListReport::EntryText(const std::string& FileName, int64_t Numb
     if (FTranslate)
         Info.SetTranslator(FTranslate);
     Info.RetreiveInfo();
-    return Info.ReplaceTAGs(Numbered);
+    return Info.ReplaceTAGs(Numbered, FKind);
 }
 
 bool TPlayListReport::Write(const std::vector<std::string>& FileNames, const TReportOutput& Output,
@@ -230,6 +264,40 @@ bool TPlayListReport::SaveToFile(const std::vector<std::string>& FileNames, cons
     }
     LogWrite(Completed ? "-TPlayListReport.SaveToFile" : "-TPlayListReport.SaveToFile(cancelled)");
     return Completed;
+}
+
+TReportJob::TReportJob(const TPlayListReport& Report, std::vector<std::string> FileNames, std::string Path)
+    : FReport(Report), FFileNames(std::move(FileNames)), FPath(std::move(Path))
+{
+    FThread = std::thread([this] {
+        try {
+            FCompleted = FReport.SaveToFile(FFileNames, FPath, [this](int64_t Done, int64_t) {
+                FDone = Done;
+                return !FCancel.load();
+            });
+            if (FCompleted)
+                FDone = Total();
+        } catch (...) {
+            FError = std::current_exception();
+        }
+        FFinished = true;
+    });
+}
+
+TReportJob::~TReportJob()
+{
+    Cancel();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+bool TReportJob::Result()
+{
+    if (FThread.joinable())
+        FThread.join();
+    if (FError)
+        std::rethrow_exception(std::exchange(FError, nullptr));
+    return FCompleted;
 }
 
 std::vector<std::string> ReportFileNames(const TPlayList& PlayList)

@@ -6,16 +6,23 @@
 // brief HTML table; more templates are the ".txt" files of "Report/" beside
 // the program, whose first line is the file mask offered in the save dialog.
 //
+// HTML templates get their tag and file-name text escaped. A long report is
+// written on a worker thread (TReportJob) so the window can show progress
+// and cancel it.
+//
 // No toolkit here: the save dialog, the progress window and opening the
 // result live in PListReportUI.h.
 #pragma once
 
 #include "MediaInfo.h"
 
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 class TPlayList;
@@ -61,8 +68,15 @@ std::vector<TReportTemplateFile> ListReportTemplates(const std::string& Folder);
 // The template text of a file's bytes: everything up to and including the
 // first LF (the mask line) dropped; empty without a LF.
 std::string DropMaskLine(std::string_view FileText);
-// Reads a template file without its mask line; false when it cannot be read.
-bool LoadReportTemplate(const std::string& Path, std::string& Text);
+// Reads a template file without its mask line (given in Mask when asked);
+// false when it cannot be read.
+bool LoadReportTemplate(const std::string& Path, std::string& Text, std::string* Mask = nullptr);
+// HTML when the mask names ".htm" or ".html" files, or the text holds an
+// "<html" element; plain text otherwise.
+TTemplateKind ReportTemplateKind(std::string_view Mask, std::string_view Text);
+// Path with the first extension of a "*.ext;*.other" pattern added when its
+// file name has none; unchanged when it has one or the pattern names none.
+std::string WithPatternExtension(const std::string& Path, std::string_view Pattern);
 
 // The save dialog's choices, description and pattern: "Brief HTML" first,
 // then one per template file ("Name (mask)", mask).
@@ -72,9 +86,10 @@ struct TReportFilter {
 };
 std::vector<TReportFilter> ReportFilters(const std::vector<TReportTemplateFile>& Files);
 // The template chosen by a 1-based filter index: 1 is the built-in one, k
-// is the (k - 1)-th file. False when the index is out of range or the file
-// cannot be read.
-bool ChooseReportTemplate(int FilterIndex, const std::vector<TReportTemplateFile>& Files, std::string& Text);
+// is the (k - 1)-th file; Kind (when asked) tells HTML from text. False when
+// the index is out of range or the file cannot be read.
+bool ChooseReportTemplate(int FilterIndex, const std::vector<TReportTemplateFile>& Files, std::string& Text,
+                          TTemplateKind* Kind = nullptr);
 
 // Told before each entry how many are done out of how many; returning false
 // cancels the report.
@@ -83,7 +98,10 @@ using TReportOutput = std::function<void(std::string_view Bytes)>;
 
 class TPlayListReport {
 public:
-    explicit TPlayListReport(std::string_view TemplateText) : FTemplate(SplitReportTemplate(TemplateText)) {}
+    explicit TPlayListReport(std::string_view TemplateText, TTemplateKind Kind = TTemplateKind::Text)
+        : FTemplate(SplitReportTemplate(TemplateText)), FKind(Kind)
+    {
+    }
 
     // Passed to every entry's TMediaInfo.
     void SetMediaDetector(TMediaDetector* Detector) { FDetector = Detector; }
@@ -107,8 +125,43 @@ public:
 
 private:
     TReportTemplate FTemplate;
+    TTemplateKind FKind;
     TMediaDetector* FDetector = nullptr;
     TTranslateFunc FTranslate;
+};
+
+// A report saved on a worker thread. The report, its detector and its
+// translator are used from that thread while the job runs: give it a
+// translator that owns its words (FrozenTranslator). Destroying the job
+// cancels it and waits for the entry in hand (each detector call has its
+// own time limit).
+class TReportJob {
+public:
+    TReportJob(const TPlayListReport& Report, std::vector<std::string> FileNames, std::string Path);
+    ~TReportJob();
+    TReportJob(const TReportJob&) = delete;
+    TReportJob& operator=(const TReportJob&) = delete;
+
+    int64_t Total() const { return static_cast<int64_t>(FFileNames.size()); }
+    // Entries written so far.
+    int64_t Done() const { return FDone.load(); }
+    bool Finished() const { return FFinished.load(); }
+    // Stops before the next entry; the old file stays as it was.
+    void Cancel() { FCancel = true; }
+    // Waits for the end: true when the report was written whole, false when
+    // cancelled; the worker's EInOutError is raised here.
+    bool Result();
+
+private:
+    const TPlayListReport& FReport;
+    const std::vector<std::string> FFileNames;
+    const std::string FPath;
+    std::atomic<int64_t> FDone{0};
+    std::atomic<bool> FCancel{false};
+    std::atomic<bool> FFinished{false};
+    bool FCompleted = false;
+    std::exception_ptr FError;
+    std::thread FThread;
 };
 
 // The file names of a playlist's entries in list order.

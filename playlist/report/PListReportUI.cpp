@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressDialog>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -60,43 +63,89 @@ void TPlayListReporter::Run(TPlayList& PlayList)
         return;
     }
     const QString Chosen = Dialog.selectedFiles().front();
-    const std::string Path = Chosen.toStdString();
     FSettings.WriteString("Playlist.ReportDir", QFileInfo(Chosen).absolutePath().toStdString());
 
     const int FilterIndex = std::max(1, static_cast<int>(Filters.indexOf(Dialog.selectedNameFilter())) + 1);
     std::string TemplateText;
-    if (!ChooseReportTemplate(FilterIndex, Templates, TemplateText)) {
+    TTemplateKind Kind = TTemplateKind::Text;
+    if (!ChooseReportTemplate(FilterIndex, Templates, TemplateText, &Kind)) {
         LogWrite("-TPlayList.Report(FAIL)");
         throw EInOutError("Cannot read the report template " + Templates[static_cast<size_t>(FilterIndex - 2)].Path);
     }
+    // A bare name gets the template's extension, so the desktop knows what
+    // opens it.
+    const std::string Path = WithPatternExtension(Chosen.toStdString(), ReportFilters(Templates)[FilterIndex - 1].Pattern);
 
     if (!FDetector && !FOwnDetector)
         FOwnDetector = std::make_unique<TGstMediaDetector>();
-    TPlayListReport Report(TemplateText);
+    TPlayListReport Report(TemplateText, Kind);
     Report.SetMediaDetector(FDetector ? FDetector : FOwnDetector.get());
-    Report.SetTranslator(FTranslate);
+    // The worker needs words that no longer depend on the language table.
+    Report.SetTranslator(FrozenTranslator(FTranslate));
 
-    const std::vector<std::string> Files = ReportFileNames(PlayList);
-    QProgressDialog Progress(QStringLiteral("Writing the report..."), QStringLiteral("Cancel"), 0,
-                             static_cast<int>(std::min<size_t>(Files.size(), INT32_MAX)), Owner);
+    TReportJob Job(Report, ReportFileNames(PlayList), Path);
+    if (!Gather(Job, Owner)) {
+        LogWrite("-TPlayList.Report(cancelled)");
+        return;
+    }
+    const bool Opened = OpenResult ? OpenResult(Path) : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Path)));
+    if (!Opened) {
+        LogWrite("TPlayList.Report:cannot open " + Path);
+        ShowAlert(Owner, "The report was saved as " + Path + ", but no program could open it.");
+    }
+    LogWrite("-TPlayList.Report");
+}
+
+bool TPlayListReporter::Gather(TReportJob& Job, QWidget* Owner)
+{
+    const int Total = static_cast<int>(std::min<int64_t>(Job.Total(), INT32_MAX));
+    QProgressDialog Progress(QStringLiteral("Gathering media information..."), QStringLiteral("Cancel"), 0, Total, Owner);
+    Progress.setWindowTitle(QStringLiteral("Report"));
     Progress.setWindowModality(Qt::ApplicationModal);
     // Short reports finish before a window would flash up.
     Progress.setMinimumDuration(500);
     Progress.setAutoReset(false);
-    const bool Completed = Report.SaveToFile(Files, Path, [&Progress](int64_t Done, int64_t) {
-        // A modal progress window handles its own events in setValue, so the
-        // cancel button and repaints work while the report is being written.
-        Progress.setValue(static_cast<int>(std::min<int64_t>(Done, INT32_MAX)));
-        return !Progress.wasCanceled();
+    Progress.setAutoClose(false);
+
+    QEventLoop Loop;
+    QTimer Poll;
+    Poll.setInterval(50);
+    bool Updating = false;
+    QObject::connect(&Poll, &QTimer::timeout, &Loop, [&] {
+        if (Job.Finished()) {
+            Loop.quit();
+            return;
+        }
+        // A modal progress window runs events inside setValue: no second
+        // update may start from there.
+        if (Updating)
+            return;
+        Updating = true;
+        const int Done = static_cast<int>(std::min<int64_t>(Job.Done(), INT32_MAX));
+        if (!Progress.wasCanceled()) {
+            Progress.setLabelText(QStringLiteral("Gathering media information: %1 of %2 entries").arg(Done).arg(Total));
+            Progress.setValue(Done);
+        }
+        Updating = false;
     });
+    QObject::connect(&Progress, &QProgressDialog::canceled, &Loop, [&] {
+        Job.Cancel();
+        Progress.setLabelText(QStringLiteral("Cancelling..."));
+    });
+    Poll.start();
+    Loop.exec();
+    Poll.stop();
+    // The loop also ends when the application quits: the report stops then.
+    if (!Job.Finished())
+        Job.Cancel();
     Progress.close();
-    if (!Completed) {
-        LogWrite("-TPlayList.Report(cancelled)");
-        return;
-    }
-    if (OpenResult)
-        OpenResult(Path);
-    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Chosen)))
-        LogWrite("TPlayList.Report:cannot open " + Path);
-    LogWrite("-TPlayList.Report");
+    return Job.Result();
+}
+
+void TPlayListReporter::ShowAlert(QWidget* Owner, const std::string& Text)
+{
+    if (Alert)
+        Alert(Text);
+    else
+        QMessageBox::warning(Owner, QStringLiteral("Report"), QString::fromStdString(Text));
 }

@@ -1,6 +1,8 @@
 // The playlist report at the desktop: the save dialog with its template
-// choices, a progress window that can cancel a long report, and the result
-// opened with the desktop's default application for its type.
+// choices, a progress window that counts the entries and can cancel while
+// the report is gathered on a worker thread, and the result opened with the
+// desktop's default application for its type (an alert says when it
+// cannot be).
 #pragma once
 
 #include "PListReport.h"
@@ -26,18 +28,26 @@ public:
 
     // Where the template files are ("Report/" beside the program).
     std::string TemplateFolder = ReportTemplateFolder();
-    // Opens the written report; the desktop's default application when unset.
-    std::function<void(const std::string& Path)> OpenResult;
+    // Opens the written report, false when it could not; the desktop's
+    // default application when unset.
+    std::function<bool(const std::string& Path)> OpenResult;
+    // Tells the user something went wrong; a message box when unset.
+    std::function<void(const std::string& Text)> Alert;
     // Owner of the dialogs; the active window when unset.
     QWidget* Parent = nullptr;
 
     // "PlayList.Report": the dialog starts in "Playlist.ReportDir" and stores
-    // the chosen folder there. A template or report file that cannot be read
-    // or written raises EInOutError, as a failed command does, for the
-    // application's error display.
+    // the chosen folder there; a name typed without extension gets the
+    // template's. A template or report file that cannot be read or written
+    // raises EInOutError, as a failed command does, for the application's
+    // error display.
     void Run(TPlayList& PlayList);
 
 private:
+    // Runs the job to its end while the progress window counts it.
+    bool Gather(TReportJob& Job, QWidget* Owner);
+    void ShowAlert(QWidget* Owner, const std::string& Text);
+
     TAdvancedINIFile& FSettings;
     TTranslateFunc FTranslate;
     TMediaDetector* FDetector = nullptr;

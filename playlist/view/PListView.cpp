@@ -2,7 +2,9 @@
 
 #include "Entities.h"
 #include "PList.h"
+#include "SkinLayout.h"
 #include "SkinRes.h"
+#include "XMLTree.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -21,12 +23,6 @@
 #include <vector>
 
 namespace {
-
-// Pure blue behind the selected row, white text for the entry being
-// played, cyan for every other one.
-const QColor SelectedBrush(0, 0, 255);
-const QColor CurrentText(255, 255, 255);
-const QColor NormalText(0, 255, 255);
 
 // The local files of a drop in drop order; other addresses are not files.
 std::vector<std::string> DroppedFiles(const QMimeData* Data)
@@ -93,6 +89,24 @@ QColor TPlayListGrid::GridColor() const
     return palette().color(QPalette::Window);
 }
 
+void TPlayListGrid::ApplyColors()
+{
+    // The bar in the list's own colours: the groove is the background, the
+    // handle a blend of text and background.
+    const QColor Back = GridColor();
+    QColor Handle = TextColor;
+    Handle.setRgb((TextColor.red() + 2 * Back.red()) / 3, (TextColor.green() + 2 * Back.green()) / 3,
+                  (TextColor.blue() + 2 * Back.blue()) / 3);
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: %1; width: 10px; margin: 0; border: none; }"
+                       "QScrollBar::handle:vertical { background: %2; border-radius: 4px; min-height: 24px; margin: 1px; }"
+                       "QScrollBar::handle:vertical:hover { background: %3; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(Back.name(), Handle.name(), Handle.lighter(130).name()));
+    viewport()->update();
+}
+
 void TPlayListGrid::SetRowCount(int Value)
 {
     FRowCount = std::max(Value, 0);
@@ -137,14 +151,17 @@ void TPlayListGrid::DrawCell(QPainter& Canvas, int Row, const QRect& Rect)
         return;
     // One pixel up and left: the row covers the line the row above left.
     const QRect Cell = Rect.adjusted(-1, -1, 0, 0);
-    Canvas.fillRect(Cell, Row == PlayList->Selected ? SelectedBrush : GridColor());
+    Canvas.fillRect(Cell, Row == PlayList->Selected ? SelectColor : GridColor());
     const std::string Text = CellText(Row);
     if (Text.empty())
         return;
-    Canvas.setPen(Row == PlayList->Current ? CurrentText : NormalText);
-    // Clipped at the cell: there is no horizontal scrolling.
-    Canvas.drawText(QRect(Cell.left(), Cell.top() + 1, Cell.width(), Cell.height() - 1),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, SkinText(Text));
+    Canvas.setPen(Row == PlayList->Current ? CurrentColor : TextColor);
+    // There is no horizontal scrolling: a name too long for the row in
+    // sight ends in "...".
+    const int Width = std::min(Cell.right(), viewport()->width()) - Cell.left() - Padding;
+    const QString Shown = Canvas.fontMetrics().elidedText(SkinText(Text), Qt::ElideRight, std::max(Width, 0));
+    Canvas.drawText(QRect(Cell.left() + Padding, Cell.top() + 1, std::max(Width, 0), Cell.height() - 1),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Shown);
 }
 
 void TPlayListGrid::paintEvent(QPaintEvent* Event)
@@ -292,6 +309,22 @@ TSkinPlayList::TSkinPlayList(QWidget* Parent)
 }
 
 TSkinPlayList::~TSkinPlayList() = default;
+
+void TSkinPlayList::LoadFromXML(const TXMLNode& Element)
+{
+    TVodaControl::LoadFromXML(Element);
+    if (Resources) {
+        auto Take = [&](const char* Name, QColor& Color) {
+            if (const std::string Text = Element.AttributeValue(Name); !Text.empty())
+                Color = ToQColor(Resources->ColorByName(Text));
+        };
+        Take("FGColor", FGrid->TextColor);
+        Take("CurrentColor", FGrid->CurrentColor);
+        Take("SelectColor", FGrid->SelectColor);
+    }
+    FGrid->Padding = std::clamp(ParseSkinInt(Element.AttributeValue("Padding")).value_or(0), 0, 64);
+    FGrid->ApplyColors();
+}
 
 void TSkinPlayList::Resized()
 {

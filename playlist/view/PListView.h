@@ -50,6 +50,15 @@ public:
     // The background: the colour of the owning control.
     QColor GridColor() const;
 
+    // The skin's colours for the rows (the defaults: cyan text, the entry
+    // being played white, the selection bar pure blue) and the room left of
+    // the text; the scroll bar is drawn in the row colours.
+    QColor TextColor{0, 255, 255};
+    QColor CurrentColor{255, 255, 255};
+    QColor SelectColor{0, 0, 255};
+    int Padding = 0;
+    void ApplyColors();
+
     // " %.Nd. %s" with N the number of decimal digits of Count (1 for an
     // empty list) and the 1-based row number.
     static std::string RowText(int Row, int Count, std::string_view Title);
@@ -84,6 +93,10 @@ public:
     explicit TSkinPlayList(QWidget* Parent = nullptr);
     ~TSkinPlayList() override;
 
+    // Besides the common attributes: "FGColor" (row text), "CurrentColor"
+    // (the entry being played), "SelectColor" (the selection bar) and
+    // "Padding" (pixels left of the text).
+    void LoadFromXML(const TXMLNode& Element) override;
     void EntityChanged(TEntityHolder* Sender) override;
     void SkinLoaded() override;
 

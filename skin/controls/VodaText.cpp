@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 std::string ShortenText(std::string Text, int Width, const std::function<int(std::string_view)>& Measure)
 {
     if (Measure(Text) <= Width)
@@ -21,6 +23,47 @@ std::string ShortenText(std::string Text, int Width, const std::function<int(std
     if (Text.empty())
         return {};
     return Text + "...";
+}
+
+std::vector<std::string> WrapText(const std::string& Text, int Width, int MaxLines,
+                                  const std::function<int(std::string_view)>& Measure)
+{
+    std::vector<std::string> Lines;
+    bool Cut = false;
+    size_t Start = 0;
+    while (Start <= Text.size() && !Cut) {
+        const size_t End = std::min(Text.find('\n', Start), Text.size());
+        const std::string_view Paragraph = std::string_view(Text).substr(Start, End - Start);
+        std::string Line;
+        size_t Word = 0;
+        while (Word <= Paragraph.size()) {
+            const size_t Blank = std::min(Paragraph.find(' ', Word), Paragraph.size());
+            const std::string_view Next = Paragraph.substr(Word, Blank - Word);
+            const std::string Joined = Line.empty() ? std::string(Next) : Line + " " + std::string(Next);
+            if (Line.empty() || Measure(Joined) <= Width) {
+                Line = Joined;
+            } else {
+                Lines.push_back(ShortenText(Line, Width, Measure));
+                Line = std::string(Next);
+            }
+            Word = Blank + 1;
+        }
+        Lines.push_back(ShortenText(Line, Width, Measure));
+        Start = End + 1;
+        Cut = static_cast<int>(Lines.size()) > MaxLines;
+    }
+    if (static_cast<int>(Lines.size()) > std::max(MaxLines, 1)) {
+        Lines.resize(static_cast<size_t>(std::max(MaxLines, 1)));
+        // The last line shown says that more follows.
+        std::string& Last = Lines.back();
+        if (Last.size() >= 3 && Last.compare(Last.size() - 3, 3, "...") == 0)
+            Last.resize(Last.size() - 3);
+        const bool Utf8 = IsValidUtf8(Last);
+        while (!Last.empty() && Measure(Last + "...") > Width)
+            Last.resize(Utf8 ? PreviousUtf8Char(Last, Last.size()) : Last.size() - 1);
+        Last += "...";
+    }
+    return Lines;
 }
 
 int JustifiedLeft(TJustify Justify, int Width, int TextWidth)
@@ -51,9 +94,22 @@ void TVodaText::LoadFromXML(const TXMLNode& Element)
     Justify = SameText(JustifyText, "Center") ? TJustify::Center
             : SameText(JustifyText, "Right")  ? TJustify::Right
                                               : TJustify::Left;
+    FixedText = Element.AttributeValue("Text");
+    CaptionKey = Element.AttributeValue("Caption");
     if (Text.empty())
-        Text = Element.AttributeValue("Text");
+        Text = FixedText;
     ShowHint = false;
+    LanguageChanged();
+}
+
+void TVodaText::LanguageChanged()
+{
+    // A text entity's text wins over any caption.
+    const bool FromEntity = Holder && dynamic_cast<const TStringEntity*>(Holder->Entity);
+    if (!CaptionKey.empty() && !FromEntity && Resources) {
+        const std::optional<std::string> Caption = Resources->FindText(CaptionKey);
+        Text = Caption ? *Caption : FixedText;
+    }
     update();
 }
 
@@ -93,5 +149,17 @@ void TVodaText::Paint(QPainter& Canvas)
     }
     Canvas.setFont(font());
     Canvas.setPen(FontColor);
-    Canvas.drawText(QPoint(X, QFontMetrics(font(), Canvas.device()).ascent()), SkinText(Shown));
+    const QFontMetrics Metrics(font(), Canvas.device());
+    // A text with line breaks (an alert's message) takes the lines the
+    // control has room for.
+    const int Room = height() / std::max(Metrics.lineSpacing(), 1);
+    if (Text.find('\n') != std::string::npos && Room >= 2) {
+        const auto Lines = WrapText(Text, width(), Room, [&](std::string_view Value) { return TextWidth(Canvas, Value); });
+        for (size_t I = 0; I < Lines.size(); ++I)
+            Canvas.drawText(QPoint(JustifiedLeft(Justify, width(), TextWidth(Canvas, Lines[I])),
+                                   Metrics.ascent() + static_cast<int>(I) * Metrics.lineSpacing()),
+                            SkinText(Lines[I]));
+        return;
+    }
+    Canvas.drawText(QPoint(X, Metrics.ascent()), SkinText(Shown));
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TSkinResFont;
 
@@ -18,6 +19,13 @@ class TSkinResFont;
 // appended; when not even "..." fits the result is empty. Characters are
 // whole UTF-8 sequences when the text is UTF-8, otherwise single bytes.
 std::string ShortenText(std::string Text, int Width, const std::function<int(std::string_view)>& Measure);
+
+// A text of several lines (it holds line breaks) laid out in at most
+// MaxLines lines of Width: each line broken between words where it is too
+// wide, a word wider than a line cut with "..."; when lines are left over
+// the last line shown ends in "...".
+std::vector<std::string> WrapText(const std::string& Text, int Width, int MaxLines,
+                                  const std::function<int(std::string_view)>& Measure);
 
 enum class TJustify { Left = 0, Center = 1, Right = 2 };
 
@@ -30,6 +38,9 @@ public:
 
     void LoadFromXML(const TXMLNode& Element) override;
     void EntityChanged(TEntityHolder* Sender) override;
+    // A text with a "Caption" key shows that key's language text, looked
+    // up again whenever the language changes.
+    void LanguageChanged() override;
 
     // The text as the control shows it: cut to its width.
     std::string ShownText(QPainter& Canvas) const;
@@ -37,6 +48,10 @@ public:
 
     TSkinResFont* TextFont = nullptr;  // not owned
     std::string Text;
+    // "Caption": a language key whose text replaces "Text" (which stays
+    // the text shown while the table has no entry for the key).
+    std::string CaptionKey;
+    std::string FixedText;
     TJustify Justify = TJustify::Left;
     QColor FontColor = Qt::black;
 

@@ -4,11 +4,14 @@
 #include "SkinWnd.h"
 #include "Streams.h"
 #include "VodaCtl.h"
+#include "VodaText.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -29,7 +32,9 @@ std::string TrayTip(std::string Text)
 
 }  // namespace
 
-TUIManager::TUIManager(TEntityManager* Entities) : Entities(Entities), FRetireContext(std::make_unique<QObject>())
+TUIManager::TUIManager(TEntityManager* Entities)
+    : TrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }), Entities(Entities),
+      FRetireContext(std::make_unique<QObject>())
 {
     LogWrite("+TUIManager.Create");
     Language = std::make_unique<TLanguageManager>();
@@ -80,6 +85,9 @@ void TUIManager::LoadDefaultSkin()
 void TUIManager::LoadSkin(TStreamPack* Pack)
 {
     LogWrite("+TUIManager.LoadSkin");
+    // The new skin's Main opens where the old one stood.
+    if (const std::optional<QRect> Main = MainGeometry(); Main && !FMainPos)
+        PlaceMainWindow(Main->topLeft());
     DestroyAll();
     CurrentSkin->LoadFromPack(Pack);
     LogWrite("-TUIManager.LoadSkin");
@@ -100,8 +108,15 @@ TSkinWindow* TUIManager::CreateWindow(std::string_view Id)
         Window = DefaultSkin->CreateWindowById(Id);
     TSkinWindow* Created = Window.get();
     if (Window) {
-        if (Window->Form)
-            Window->Form->OnKeyDown = [this](QKeyEvent& Event) { KeyDown(Event); };
+        if (Window->Form) {
+            TSkinForm* Form = Window->Form.get();
+            const std::string WindowId(Id);
+            Form->OnKeyDown = [this, WindowId](QKeyEvent& Event) { KeyDown(WindowId, Event); };
+            Form->OnInput = [this, Form] { FInputForm = Form; };
+            Form->setWindowTitle(QString::fromStdString(WindowTitle(*Window)));
+            if (Id == "Main")
+                ApplyMainPlacement(*Window);
+        }
         Windows.push_back(std::move(Window));
         ApplyStayOnTop();
     }
@@ -161,9 +176,12 @@ void TUIManager::ShowWindowById(std::string_view Id)
 void TUIManager::HideWindowById(std::string_view Id)
 {
     if (Id.empty()) {
-        // A button without a parameter closes the window it sits in.
-        if (QWidget* Active = QApplication::activeWindow())
-            QMetaObject::invokeMethod(Active, &QWidget::close, Qt::QueuedConnection);
+        // A button or key without a parameter closes the window it was
+        // pressed in; without a window manager that window need not be the
+        // active one.
+        QWidget* Source = FInputForm ? FInputForm.data() : QApplication::activeWindow();
+        if (Source)
+            QMetaObject::invokeMethod(Source, &QWidget::close, Qt::QueuedConnection);
         return;
     }
     if (TSkinWindow* Window = GetWindow(Id); Window && Window->Form)
@@ -185,6 +203,8 @@ void TUIManager::ShowModalById(std::string_view Id)
     Window->Form->setWindowModality(Qt::ApplicationModal);
     Window->Form->show();
     Window->Form->raise();
+    // The keyboard goes with it, also without a window manager to hand it over.
+    Window->Form->activateWindow();
     // Modal like a dialog: a local loop until the form closes.
     QEventLoop Loop;
     QObject::connect(Window->Form.get(), &QObject::destroyed, &Loop, &QEventLoop::quit);
@@ -211,19 +231,98 @@ bool TUIManager::CanCreateWindow(std::string_view Id)
     return Window != nullptr;
 }
 
-void TUIManager::KeyDown(QKeyEvent& Event)
+void TUIManager::KeyDown(std::string_view WindowId, QKeyEvent& Event)
 {
-    RunKey(TKeyboardManager::KeyName(Event.key(), Event.modifiers()));
+    RunKey(TKeyboardManager::KeyName(Event.key(), Event.modifiers()), WindowId);
 }
 
-void TUIManager::RunKey(const std::string& KeyName)
+std::string TUIManager::CommandForKey(const std::string& KeyName, std::string_view WindowId) const
 {
-    const std::string Command = Keyboard->FindCommand("Main", KeyName);
+    const bool Main = WindowId == "Main";
+    std::string Command = Keyboard->FindCommand(Main ? "Main" : "*", KeyName);
+    if (Command.empty())
+        Command = Keyboard->FindCommand(Main ? "*" : "Main", KeyName);
+    return Command;
+}
+
+void TUIManager::RunKey(const std::string& KeyName, std::string_view WindowId)
+{
+    // Esc leaves full screen before it does anything else, as in every
+    // desktop player.
+    if (KeyName == "Esc" && Entities->GetHolder("Video.FullScreen")->Entity && Entities->GetValue("Video.FullScreen") == 1) {
+        Entities->Execute("Video.FullScreen");
+        return;
+    }
+    const std::string Command = CommandForKey(KeyName, WindowId);
     // These two destroy the window handling the key: they run from the queue.
     if (Command == "Application.ReloadSkin" || Command == "Application.Exit")
         Entities->PushToQueue(Command);
     else
         Entities->Execute(Command);
+}
+
+void TUIManager::LanguageChanged()
+{
+    for (const auto& Slot : Windows) {
+        if (!Slot)
+            continue;
+        Slot->LanguageChanged();
+        for (QWidget* Child : Slot->findChildren<QWidget*>())
+            if (auto* Control = dynamic_cast<TVodaControl*>(Child))
+                Control->LanguageChanged();
+    }
+    UpdateWindowTitles();
+}
+
+std::string TUIManager::WindowTitle(TSkinWindow& Window) const
+{
+    const std::string AppName = QCoreApplication::applicationName().toStdString();
+    if (Window.Id == "Main") {
+        const std::string Title = Entities->GetText("Application.Title");
+        return Title.empty() ? AppName : Title;
+    }
+    if (auto* Caption = dynamic_cast<TVodaText*>(Window.FindControl("Caption")); Caption && !Caption->Text.empty())
+        return Caption->Text;
+    return AppName;
+}
+
+void TUIManager::UpdateWindowTitles()
+{
+    for (const auto& Slot : Windows)
+        if (Slot && Slot->Form)
+            Slot->Form->setWindowTitle(QString::fromStdString(WindowTitle(*Slot)));
+}
+
+void TUIManager::PlaceMainWindow(QPoint Pos, std::optional<QSize> Size)
+{
+    FMainPos = Pos;
+    FMainSize = Size;
+}
+
+std::optional<QRect> TUIManager::MainGeometry() const
+{
+    TSkinWindow* Main = MainWindow();
+    if (!Main || !Main->Form)
+        return std::nullopt;
+    return QRect(Main->Form->pos(), Main->Form->size());
+}
+
+void TUIManager::ApplyMainPlacement(TSkinWindow& Main)
+{
+    if (!FMainPos || !Main.Form)
+        return;
+    TSkinForm& Form = *Main.Form;
+    if (FMainSize && Form.ResizerMargin > 0)
+        Form.SetFormSize(FMainSize->width(), FMainSize->height());
+    std::vector<QRect> Screens;
+    if (QScreen* Primary = QGuiApplication::primaryScreen())
+        Screens.push_back(Primary->availableGeometry());
+    for (QScreen* Screen : QGuiApplication::screens())
+        if (Screen != QGuiApplication::primaryScreen())
+            Screens.push_back(Screen->availableGeometry());
+    Form.move(KeepOnScreen(*FMainPos, Form.size(), Screens));
+    FMainPos.reset();
+    FMainSize.reset();
 }
 
 void TUIManager::ApplyStayOnTop()
@@ -276,14 +375,22 @@ void TUIManager::ShowTrayMenu()
     }
 }
 
+bool TUIManager::Minimized() const
+{
+    // Minimised by this program or through the window manager alike.
+    const TSkinWindow* Main = MainWindow();
+    return FMinimized || (Main && Main->Form && Main->Form->isMinimized());
+}
+
 void TUIManager::Minimize()
 {
     TSkinWindow* Main = MainWindow();
-    if (FMinimized || !Main || !Main->Form)
+    if (Minimized() || !Main || !Main->Form)
         return;
-    Main->Form->setWindowTitle(QString::fromStdString(Entities->GetText("Application.Title")));
-    FMinimized = true;
-    if (TrayIconOn()) {
+    Main->Form->setWindowTitle(QString::fromStdString(WindowTitle(*Main)));
+    // Without a tray to click, a window hidden there could never come back.
+    if (TrayIconOn() && TrayAvailable && TrayAvailable()) {
+        FMinimized = true;
         // Out of the task bar: the tray icon brings the windows back.
         for (const auto& Slot : Windows)
             if (Slot && Slot->Form && Slot->Form->isVisible()) {
@@ -298,9 +405,9 @@ void TUIManager::Minimize()
 void TUIManager::Restore()
 {
     TSkinWindow* Main = MainWindow();
-    if (!FMinimized || !Main || !Main->Form)
+    if (!Minimized() || !Main || !Main->Form)
         return;
-    Main->Form->setWindowTitle(QString::fromStdString(Entities->GetText("Application.Title")));
+    Main->Form->setWindowTitle(QString::fromStdString(WindowTitle(*Main)));
     FMinimized = false;
     for (const auto& Slot : Windows)
         if (Slot && Slot->Form && Slot->Form->property("valmoraHiddenToTray").toBool()) {

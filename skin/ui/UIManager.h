@@ -8,7 +8,12 @@
 #include "Language.h"
 #include "Skin.h"
 
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +40,8 @@ public:
     void LoadSkin(TStreamPack* Pack);
     void LoadDefaultSkin();
     void ShowWindowById(std::string_view Id);
-    // An empty id closes the window the command came from.
+    // An empty id closes the window the command came from: the skin window
+    // the last key or mouse press went to, else the active window.
     void HideWindowById(std::string_view Id);
     void HideAll();
     void ShowModalById(std::string_view Id);
@@ -43,14 +49,38 @@ public:
     void RegisterClass(const std::string& Name, const TSkin::TControlClass& Class);
     void SetTrayIcon(bool On);
     bool TrayIconOn() const { return FTrayIcon != nullptr; }
+    // Whether the desktop shows tray icons; without one, minimising goes
+    // to the task bar as if the tray option were off. Tests replace it.
+    std::function<bool()> TrayAvailable;
 
     void Minimize();
     void Restore();
-    bool Minimized() const { return FMinimized; }
+    bool Minimized() const;
 
-    // Turns a key pressed in a skin window into the command bound to it.
-    void KeyDown(QKeyEvent& Event);
-    void RunKey(const std::string& KeyName);
+    // Turns a key pressed in the skin window WindowId into the command
+    // bound to it (CommandForKey). In full screen ("Video.FullScreen" at 1)
+    // Esc leaves full screen instead; a full-screen video window that is no
+    // skin window passes its keys here with the id "Main".
+    void KeyDown(std::string_view WindowId, QKeyEvent& Event);
+    void RunKey(const std::string& KeyName, std::string_view WindowId = "Main");
+    // The window's own rules first: in "Main" the map's section Main, then
+    // section "*"; in every other window section "*" (keys for any window,
+    // such as Esc to close it), then Main.
+    std::string CommandForKey(const std::string& KeyName, std::string_view WindowId) const;
+
+    // Texts follow the language table: skin texts, window titles.
+    void LanguageChanged();
+    // The task-bar titles: "Main" carries "Application.Title", every other
+    // window the text of its "Caption" control, else the program's name.
+    void UpdateWindowTitles();
+    std::string WindowTitle(TSkinWindow& Window) const;
+
+    // Where "Main" goes when it is next built: Pos kept on screen, Size
+    // applied when the window is resizable. A skin change keeps Main's
+    // position this way by itself.
+    void PlaceMainWindow(QPoint Pos, std::optional<QSize> Size = std::nullopt);
+    // The "Main" form's position and size, none while it does not exist.
+    std::optional<QRect> MainGeometry() const;
 
     TEntityManager* Entities;
     std::unique_ptr<TLanguageManager> Language;
@@ -85,5 +115,10 @@ private:
 
     std::unique_ptr<QSystemTrayIcon> FTrayIcon;
     std::string FTrayTip;
-    bool FMinimized = false;
+    bool FMinimized = false;  // hidden to the tray
+    // The skin form the last key or mouse press went to.
+    QPointer<QWidget> FInputForm;
+    std::optional<QPoint> FMainPos;
+    std::optional<QSize> FMainSize;
+    void ApplyMainPlacement(TSkinWindow& Main);
 };

@@ -1,14 +1,17 @@
 // The application manager's wiring: command-line switches and files, the
 // language choice, the skin selector, help, volume and mute, preferences.
 #include "Language.h"
+#include "LinkCatalogue.h"
 #include "MultiLog.h"
 #include "PList.h"
 #include "SkinWnd.h"
 #include "TestApp.h"
+#include "SkinSelector.h"
 #include "UIManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <filesystem>
 
@@ -146,7 +149,7 @@ TEST_F(AppManager, LanguageEnglishRussianEmptyFileOrMissing)
         const char* MultiInstance;
     };
     const char* EnTray = "Use tray icon";
-    const char* EnMulti = "Allow multiply instances";
+    const char* EnMulti = "Allow multiple instances";
     const char* RuTray = "Использовать значок в трее";
     const char* RuMulti = "Разрешить несколько копий приложения";
     const TCase Cases[] = {
@@ -191,28 +194,171 @@ TEST_F(AppManager, SkinSelectorListsFoldersAndZipsAfterTheBuiltInSkin)
     App.LoadResources();  // a broken archive leaves the built-in skin
     App.RegisterEntities();
     ASSERT_EQ(App.SkinList->count(), 7);
-    EXPECT_EQ(App.SkinList->item(0)->text(), "");
+    EXPECT_EQ(App.SkinList->item(0)->text(), "(built-in skin)");  // labelled, not a blank row
     for (int I = 1; I < 7; ++I)
         EXPECT_EQ(App.SkinList->item(I)->text().toStdString(), Expected[I - 1]);
     ASSERT_NE(App.SkinList->currentItem(), nullptr);
     EXPECT_EQ(App.SkinList->currentItem()->text(), "b.zip");
 
-    // A choice is loaded, shows "Main" and is stored; the selector stays open.
+    // A skin without a usable "Main" window is refused: the reason is
+    // shown, the choice is not stored and the selector goes back to the
+    // skin in force.
     App.Entities->Execute("Application.SelectSkin");
     EXPECT_TRUE(App.SkinForm->isVisible());
     emit App.SkinList->itemClicked(App.SkinList->item(3));  // "Zeta": a folder without a description
-    EXPECT_EQ(App.Settings->ReadString("Application.Skin"), "Zeta");
-    ASSERT_NE(App.UI->GetWindow("Main"), nullptr);
-    EXPECT_TRUE(App.UI->GetWindow("Main")->isVisible());
+    EXPECT_EQ(App.Settings->ReadString("Application.Skin"), "b.zip");
+    ASSERT_EQ(App.Alerts.size(), 1u);
+    EXPECT_NE(App.Alerts[0].find("\"Zeta\" cannot be used, the skin in use stays:\ninterface.xml is missing"), std::string::npos) << App.Alerts[0];
+    EXPECT_EQ(App.SkinList->currentItem()->text(), "b.zip");
     EXPECT_TRUE(App.SkinForm->isVisible());
     emit App.SkinList->itemClicked(App.SkinList->item(0));
     EXPECT_EQ(App.Settings->ReadString("Application.Skin"), "");
-    EXPECT_TRUE(App.Alerts.empty());
-
+    ASSERT_NE(App.UI->GetWindow("Main"), nullptr);
+    EXPECT_TRUE(App.UI->GetWindow("Main")->isVisible());
+    EXPECT_EQ(App.Alerts.size(), 1u);
     // A skin added while the program runs appears when the selector is opened again.
     fs::create_directories(Skins + "/New");
     App.Entities->Execute("Application.SelectSkin");
     EXPECT_EQ(App.SkinList->count(), 8);
+    // Esc closes the selector, with or without a window manager.
+    QKeyEvent Esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(App.SkinList, &Esc);
+    EXPECT_FALSE(App.SkinForm->isVisible());
+    Stop(App);
+}
+
+TEST_F(AppManager, EveryRegisteredNameIsInTheCatalogue)
+{
+    // The catalogue of link names is what skins, key maps and menus are
+    // checked against: a name registered but missing there would be
+    // reported as a misspelling.
+    TTestApp App(SettingsFile);
+    Start(App);
+    int Registered = 0;
+    for (const auto& Holder : App.Entities->Holders()) {
+        if (!Holder->Entity)
+            continue;
+        ++Registered;
+        const TLinkInfo* Info = FindLink(Holder->Name);
+        ASSERT_NE(Info, nullptr) << Holder->Name;
+        EXPECT_NE(Info->Kind, TLinkKind::Reserved) << Holder->Name;
+    }
+    EXPECT_GT(Registered, 40);
+    Stop(App);
+}
+
+TEST_F(AppManager, PowerOffAsksFirst)
+{
+    TTestApp App(SettingsFile);
+    Start(App);
+    App.Agree = false;  // Cancel, the default answer
+    App.Entities->Execute("Application.PowerOff");
+    ASSERT_EQ(App.Questions.size(), 1u);
+    EXPECT_EQ(App.Questions[0], "Switch the computer off now?");
+    EXPECT_EQ(App.PowerOffs, 0);
+    App.Agree = true;
+    App.Entities->Execute("Application.PowerOff");
+    EXPECT_EQ(App.PowerOffs, 1);
+    Stop(App);
+}
+
+TEST_F(AppManager, ASecondStartWithoutFilesBringsMainBack)
+{
+    TTestApp App(SettingsFile);
+    Start(App);
+    App.UI->TrayAvailable = [] { return false; };
+    App.UI->ShowWindowById("Main");
+    QWidget* Main = App.UI->GetWindow("Main")->Form.get();
+    App.Entities->Execute("GUI.Minimize");  // the tray option is on, but there is no tray
+    EXPECT_TRUE(Main->isMinimized());
+    EXPECT_TRUE(Main->isVisible());
+    App.HandOver({"--menu"});  // only a switch
+    EXPECT_FALSE(Main->isMinimized());
+    EXPECT_TRUE(Main->isVisible());
+    Main->hide();
+    App.HandOver({});
+    EXPECT_TRUE(Main->isVisible());
+    // Files are handed over to the playlist and leave the windows as they are.
+    Main->hide();
+    App.HandOver({"/m/a.mp3"});
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_EQ(PlayListFiles(App), std::vector<std::string>{"/m/a.mp3"});
+    Stop(App);
+}
+
+TEST_F(AppManager, MainWindowPlaceIsKeptBetweenRuns)
+{
+    {
+        TTestApp App(SettingsFile);
+        Start(App);
+        App.Settings->WriteString("Application.MainWindow", "60,40,700,450");
+        App.RestoreMainWindowPlace();
+        App.UI->ShowWindowById("Main");
+        // The built-in Main is resizable: position and size come back.
+        EXPECT_EQ(App.UI->MainGeometry(), QRect(60, 40, 700, 450));
+        App.UI->GetWindow("Main")->Form->move(80, 90);
+        App.RememberMainWindowPlace();
+        EXPECT_EQ(App.Settings->ReadString("Application.MainWindow"), "80,90,700,450");
+        Stop(App);
+    }
+    TTestApp App(SettingsFile);
+    Start(App);
+    App.Settings->WriteString("Application.MainWindow", "nonsense");
+    App.RestoreMainWindowPlace();  // ignored: the skin's own place
+    App.UI->ShowWindowById("Main");
+    EXPECT_EQ(App.UI->MainGeometry()->size(), QSize(840, 500));
+    Stop(App);
+}
+
+TEST_F(AppManager, ChosenSkinsAreCheckedAndKeepTheMainWindowWhereItStands)
+{
+    const std::string Skins = Folder.File("Skins");
+    struct TCase {
+        const char* Name;
+        const char* Description;  // interface.xml
+        bool Applied;
+        const char* Alert;  // part of the alert, none for no alert
+    };
+    const TCase Cases[] = {
+        {"Sound", R"(<SKIN><WINDOW id="Main" size="300,200"/></SKIN>)", true, nullptr},
+        {"NoMain", R"(<SKIN><WINDOW id="About" size="300,200"/></SKIN>)", false, "has no window \"Main\""},
+        {"NoWindows", R"(<SKIN><COLOR id="X" RGB="#000000"/></SKIN>)", false, "the skin has no WINDOW"},
+        {"Cut", "<SKIN>\n<WINDOW id=\"Main\" size=\"300,200\">\n<PANEL id=\"P\"", false, "line 3: the text ends"},
+        {"Flawed", R"(<SKIN><IMAGE id="Art" file="gone.bmp"/><WINDOW id="Main" size="300,200" BG="Art">)"
+                   R"(<BUTTON id="B" Link="Audio.Mutte"/><PANEL id="P" size="zz"/></WINDOW></SKIN>)",
+         true, "has problems:\nIMAGE Art: missing member \"gone.bmp\""},
+    };
+    for (const TCase& Case : Cases) {
+        fs::create_directories(Skins + "/" + Case.Name);
+        WriteText(Skins + "/" + Case.Name + "/interface.xml", Case.Description);
+    }
+
+    TTestApp App(SettingsFile);
+    Start(App);
+    App.UI->ShowWindowById("Main");
+    QWidget* Main = App.UI->GetWindow("Main")->Form.get();
+    Main->move(123, 77);
+    for (const TCase& Case : Cases) {
+        App.Alerts.clear();
+        const std::string Before = App.Settings->ReadString("Application.Skin");
+        App.Entities->Execute("Application.SelectSkin");
+        for (int I = 0; I < App.SkinList->count(); ++I)
+            if (App.SkinList->item(I)->text().toStdString() == Case.Name)
+                emit App.SkinList->itemClicked(App.SkinList->item(I));
+        EXPECT_EQ(App.Settings->ReadString("Application.Skin"), Case.Applied ? Case.Name : Before) << Case.Name;
+        if (Case.Alert) {
+            ASSERT_EQ(App.Alerts.size(), 1u) << Case.Name;
+            EXPECT_NE(App.Alerts[0].find(Case.Alert), std::string::npos) << App.Alerts[0];
+        } else {
+            EXPECT_TRUE(App.Alerts.empty()) << Case.Name << ": " << App.Alerts.front();
+        }
+        ASSERT_NE(App.UI->GetWindow("Main"), nullptr);
+        EXPECT_EQ(App.UI->GetWindow("Main")->Form->pos(), QPoint(123, 77)) << Case.Name;
+    }
+    // The flawed skin names its first three problems and counts the rest.
+    const std::string Alert = App.Alerts.at(0);
+    EXPECT_NE(Alert.find("names nothing the program registers"), std::string::npos) << Alert;
+    EXPECT_EQ(std::count(Alert.begin(), Alert.end(), '\n'), 3) << Alert;
     Stop(App);
 }
 

@@ -1,5 +1,6 @@
 #include "CoreWindow.h"
 #include "AppCore.h"
+#include "CommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,35 @@ TEST(CoreWindow, MalformedStartTimeNeverCountsAsTheSameSelection)
     EXPECT_EQ(Received.Calls[0], std::vector<std::string>{"a.mp3"});  // "12x" is 0: far from a real start
     EXPECT_TRUE(Received.Calls[1].empty());
     EXPECT_EQ(Window.PeerStartTime, 0);
+}
+
+TEST(CoreWindow, HandOverFieldsSplitBackExactly)
+{
+    struct TCase {
+        std::string Folder;
+        std::vector<std::string> Args;
+    };
+    const TCase Cases[] = {
+        {"/opt/valmora/", {"/v/say \"hi\" now.avi"}},
+        {"/opt/val|mora/", {"/v/a|b.avi", "--add"}},
+        {"\"/quoted/\"", {"\\"}},
+        {"", {"/v/line\nbreak.avi", "/v/\xff.avi"}},
+    };
+    for (const TCase& C : Cases) {
+        const std::string CommandLine = JoinCommandLine("/opt/valmora/valmora", C.Args);
+        const THandOver Fields = SplitHandOver(HandOverText(4242, C.Folder, CommandLine));
+        EXPECT_EQ(Fields.Stamp, "4242");
+        EXPECT_EQ(Fields.Folder, C.Folder);
+        EXPECT_EQ(Fields.CommandLine, CommandLine);
+
+        TReceived Received;
+        TCoreWindow Window("Valmora Media Player", 0, Received.Handler());
+        Window.HandleParams(HandOverText(4242 + 86400000LL, C.Folder, CommandLine));
+        ASSERT_EQ(Received.Calls.size(), 1u);
+        EXPECT_EQ(Received.Calls[0], C.Args);
+    }
+    // The plain shape stays readable in the trace.
+    EXPECT_EQ(HandOverText(7, "/opt/", "valmora a.mp3"), "7|/opt/|valmora a.mp3");
 }
 
 TEST(CoreWindow, OtherTagsAreAnsweredWithZeroAndChangeNothing)

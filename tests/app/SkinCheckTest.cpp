@@ -92,6 +92,13 @@ TEST_F(SkinCheck, EachKindOfProblemIsReported)
         {R"(<BUTTON id="B" BG="Art.Six"/>)", "has 6 frames: the last state lacks 2"},
         // A whole bitmap is one frame.
         {R"(<BUTTON id="B" BG="Art"/>)", "has 1 frames, the button needs 4"},
+        // Numbers the engine would quietly replace by a default.
+        {R"(<PANEL id="P" size="zz"/>)", "Size \"zz\" is not two numbers"},
+        {R"(<PANEL id="P" Pos="3"/>)", "Pos \"3\" is not two numbers"},
+        // A link that names nothing the program can register, now or while a file plays.
+        {R"(<BUTTON id="B" BG="Art.Btn" Link="Audio.Mutte"/>)", "link \"Audio.Mutte\" names nothing the program registers"},
+        {R"x(<SHIFTBUTTON id="B" BG="Art.Btn" Link="Application.Exit" Shift_Entity="Player.SeekToo(0)"/>)x",
+         "Shift_Entity: link \"Player.SeekToo(0)\" names nothing"},
     };
     const std::string Base = GoodSkin;
     const std::string Title = R"(<TEXT id="Title" Pos="40,5" Size="100,12" Font="Sys" Link="Application.Title"/>)";
@@ -105,6 +112,79 @@ TEST_F(SkinCheck, EachKindOfProblemIsReported)
         const TSkinCheckReport Report = CheckSkin(Skin, &Fresh, Registered);
         ASSERT_EQ(Report.Problems.size(), 1u) << Case.Change;
         EXPECT_NE(Report.Problems[0].find(Case.Expected), std::string::npos) << Report.Problems[0];
+    }
+}
+
+TEST_F(SkinCheck, TheWindowElementItselfMenusAndMacrosAreChecked)
+{
+    struct TCase {
+        const char* From;
+        const char* To;
+        const char* Expected;
+    };
+    const TCase Cases[] = {
+        {R"(<WINDOW id="Main" Size="200,100" Popup="Pop">)", R"(<WINDOW id="Main" Size="200,100" Popup="Gone">)",
+         "window Main: unknown MENU \"Gone\""},
+        {R"(<WINDOW id="Main" Size="200,100" Popup="Pop">)", R"(<WINDOW id="Main" Size="200,100" Popup="Pop" BG="Lost.X">)",
+         "window Main BG: unknown IMAGE \"Lost\""},
+        {R"(<WINDOW id="Main" Size="200,100" Popup="Pop">)", R"(<WINDOW id="Main" Size="2OO,100" Popup="Pop">)",
+         "window Main: Size \"2OO,100\" is not two numbers"},
+        {R"(<MENU id="Pop"><ITEM Link="Application.Exit"/></MENU>)", R"(<MENU id="Pop"><ITEM Link="Aplication.Exit"/></MENU>)",
+         "MENU Pop ITEM: link \"Aplication.Exit\" names nothing"},
+        {R"(<MENU id="Pop">)", R"x(<MACROS id="M" do1="GUI.ShowWindow(Main)" do2="Video.FulScreen"/><MENU id="Pop">)x",
+         "MACROS M do2: link \"Video.FulScreen\" names nothing"},
+    };
+    for (const TCase& Case : Cases) {
+        std::string Xml = GoodSkin;
+        Xml.replace(Xml.find(Case.From), std::string(Case.From).size(), Case.To);
+        TMemPack Fresh;
+        Fresh.Add("interface.xml", Xml);
+        Fresh.Add("art.bmp", Bitmap(44, 32));
+        Skin.LoadFromPack(&Fresh);
+        const TSkinCheckReport Report = CheckSkin(Skin, &Fresh, Registered);
+        ASSERT_EQ(Report.Problems.size(), 1u) << Case.To;
+        EXPECT_NE(Report.Problems[0].find(Case.Expected), std::string::npos) << Report.Problems[0];
+        EXPECT_TRUE(Report.Unusable.empty());
+    }
+}
+
+TEST_F(SkinCheck, NamesThatExistOnlyWhileAFilePlaysAreNoProblem)
+{
+    std::string Xml = GoodSkin;
+    // Player names are registered only while a file is loaded; a numbered
+    // name stands for every audio stream; a name the key map knows but
+    // nothing registers only earns a note.
+    Xml.replace(Xml.find("<GROUP"), 0,
+                R"(<TEXT id="Pos" Pos="0,30" Size="40,12" Font="Sys" Link="Player.Position"/>)"
+                R"(<BUTTON id="M1" Pos="60,30" BG="Art.Tog" Link="Audio.Mute1"/>)"
+                R"(<BUTTON id="Next" Pos="80,30" BG="Art.Btn" Link="Application.NextSkin"/>)");
+    const TSkinCheckReport Report = Check(Xml);
+    EXPECT_TRUE(Report.Problems.empty()) << Report.Problems.front();
+    EXPECT_TRUE(Has(Report.Notes, "link \"Application.NextSkin\" is known but does nothing"));
+    EXPECT_TRUE(Has(Report.Controls, "TEXT id=Pos at 0,30 40x12 link=Player.Position entity=not registered"));
+    EXPECT_TRUE(Has(Report.Controls, "link=Application.NextSkin entity=reserved"));
+}
+
+TEST_F(SkinCheck, ABrokenDescriptionIsAParseErrorWithItsLine)
+{
+    struct TCase {
+        std::string Xml;
+        const char* Expected;
+    };
+    const std::string Good = GoodSkin;
+    const TCase Cases[] = {
+        // Cut in the middle of a tag, as a truncated download leaves it.
+        {Good.substr(0, Good.find("<BUTTON id=\"Mute\"") + 12), "not well formed: line 12: the text ends inside a tag"},
+        // Cut after a whole tag: elements are still open.
+        {Good.substr(0, Good.find("</WINDOW>")), "not well formed: line 15: the text ends before </WINDOW>"},
+        {"<SKIN>\n<WINDOW id=\"Main\">\n</WINDOW>\n</SKN>\n</SKIN>", "line 4: </SKN> does not close"},
+    };
+    for (const TCase& Case : Cases) {
+        const TSkinCheckReport Report = Check(Case.Xml);
+        ASSERT_FALSE(Report.Problems.empty()) << Case.Xml;
+        EXPECT_NE(Report.Problems[0].find(Case.Expected), std::string::npos) << Report.Problems[0];
+        EXPECT_NE(Report.Unusable.find(Case.Expected), std::string::npos) << Report.Unusable;
+        EXPECT_FALSE(Has(Report.Problems, "the skin has no WINDOW"));
     }
 }
 
@@ -141,9 +221,15 @@ TEST_F(SkinCheck, ASkinWithoutDescriptionOrWindows)
     ASSERT_EQ(Report.Problems.size(), 1u);
     EXPECT_TRUE(Has(Report.Problems, "interface.xml is missing"));
 
+    EXPECT_NE(Report.Unusable.find("interface.xml is missing"), std::string::npos);
+
     Report = Check(R"(<SKIN><WINDOW Size="10,10"/></SKIN>)");
     EXPECT_TRUE(Has(Report.Problems, "a WINDOW has no id"));
     EXPECT_TRUE(Has(Report.Problems, "the skin has no WINDOW") == false);
+    EXPECT_EQ(Report.Unusable, "the skin has no window \"Main\"");
+
+    Report = Check(R"(<SKIN><COLOR id="C" RGB="#102030"/></SKIN>)");
+    EXPECT_EQ(Report.Unusable, "the skin has no WINDOW");
 }
 
 TEST(SkinCheckCommand, OnlyItsOwnSwitchIsARequest)

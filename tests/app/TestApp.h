@@ -18,8 +18,10 @@ inline void EnsureToolkit()
     static int Argc = 1;
     static char Name[] = "app_tests";
     static char* Argv[] = {Name, nullptr};
+    // Never destroyed: at exit the toolkit's own input devices are gone
+    // before a static application object would be, and freeing it then crashes.
     if (!QCoreApplication::instance())
-        static TGuardedApplication Toolkit(Argc, Argv);
+        new TGuardedApplication(Argc, Argv);
 }
 
 class TTestApp : public TAppManager {
@@ -42,6 +44,13 @@ public:
         Settings->WriteString("Sound.VolumeWave", "0");
     }
     void ShowAlert(const std::string& Text) override { Alerts.push_back(Text); }
+    bool Confirm(const std::string& Text, const std::string&) override
+    {
+        Questions.push_back(Text);
+        return Agree;
+    }
+    // Tests never switch the machine off.
+    void PowerOffMachine() override { ++PowerOffs; }
     void OpenWithShell(const std::string& Target) override { Opened.push_back(Target); }
     void RegisterEntities() override
     {
@@ -63,6 +72,9 @@ public:
 
     std::string Data;  // ends in "/"
     std::vector<std::string> Alerts;
+    std::vector<std::string> Questions;
+    bool Agree = false;
+    int PowerOffs = 0;
     std::vector<std::string> Opened;
     std::function<void(TTestApp&)> OnRegistered;
 

@@ -227,9 +227,11 @@ TEST(Keyboard, DefaultMap)
     EXPECT_EQ(Map.FindKey("Main", "Audio.Mute"), "M");
     EXPECT_EQ(Map.FindKey("Main", "Video.FullScreen"), "Enter");
     EXPECT_EQ(Map.FindKey("Main", "Playlist.OpenFiles"), "L");  // bound twice: the later line
-    // The "*" section is written the other way round.
-    EXPECT_EQ(Map.FindKey("*", "Esc"), "GUI.HideWindow");
-    EXPECT_EQ(Map.FindKey("Main", "Esc"), "");
+    // The "*" section holds keys for every window: Esc closes the window
+    // it is pressed in; in Main it ends the program.
+    EXPECT_EQ(Map.FindCommand("*", "Esc"), "GUI.HideWindow");
+    EXPECT_EQ(Map.FindKey("*", "GUI.HideWindow"), "Esc");
+    EXPECT_EQ(Map.FindCommand("Main", "Esc"), "Application.Exit");
     EXPECT_EQ(Map.FindKey("*", "Application.Exit"), "Esc");
     EXPECT_EQ(Map.FindKey("*", "PlayList.Load(Next)"), "PageDown");  // Main comes after System
 
@@ -317,4 +319,16 @@ TEST(Keyboard, BackSpaceAndBkSpAreOneKey)
     TKeyboardManager User = LoadMap("<Main>\r\nBkSp ~ Player.SeekTo(0)\r\n");
     EXPECT_EQ(User.FindCommand("Main", TKeyboardManager::KeyName(Qt::Key_Backspace, 0u)), "Player.SeekTo(0)");
     EXPECT_EQ(User.FindCommand("Main", "BackSpace"), "Player.SeekTo(0)");
+}
+
+TEST(Keyboard, MenusShowReadableKeyNames)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"NP3", "Num 3"},         {"NP+", "Num +"},           {"Ctrl+NP-", "Ctrl+Num -"}, {"Alt+NP+", "Alt+Num +"},
+        {"NP sep", "Num sep"},    {"BackSpace", "Backspace"}, {"BkSp", "Backspace"},      {"PageUp", "Page Up"},
+        {"Ctrl+Alt+PageDown", "Ctrl+Alt+Page Down"},          {"F3", "F3"},               {"Shift+Insert", "Shift+Insert"},
+        {"Ctrl+", "Ctrl+"},       {"", ""},                   {"N", "N"},
+    };
+    for (const auto& [Key, Shown] : Cases)
+        EXPECT_EQ(ReadableKeyName(Key), Shown) << Key;
 }

@@ -49,12 +49,14 @@ TEST(Language, EmbeddedTables)
 {
     const auto English = ResourceEntries("LangEn");
     const auto Russian = ResourceEntries("LangRu");
-    // The table plus the captions of the tray's "show player" item and the
-    // words of the media information, which would otherwise show as keys.
-    ASSERT_EQ(English.size(), 68u);
-    ASSERT_EQ(Russian.size(), 69u);
-    // The English table starts with the one entry it has in Russian.
-    EXPECT_EQ(English.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Закрыть окно")));
+    // The table plus the captions of the tray's "show player" item, the
+    // words of the media information and the texts of the skin windows,
+    // which would otherwise show as keys or stay in one language.
+    ASSERT_EQ(English.size(), 97u);
+    ASSERT_EQ(Russian.size(), 98u);
+    // The close box's tooltip, first in both tables, in each one's language.
+    EXPECT_EQ(English.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Close window")));
+    EXPECT_EQ(Russian.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Закрыть окно")));
     // Same keys in the same order; only the Russian table has Playlist.Order.
     std::vector<std::string> EnglishKeys, RussianKeys;
     for (const auto& [Key, Value] : English)
@@ -66,7 +68,7 @@ TEST(Language, EmbeddedTables)
 
     TLanguageManager Language;
     LoadResource(Language, "LangEn");
-    EXPECT_EQ(Language.Lines().size(), 68u);
+    EXPECT_EQ(Language.Lines().size(), 97u);
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Mute");
     EXPECT_EQ(Language.Translate("Info.KBitPerSec"), "kbit/s");
     EXPECT_EQ(Language.Translate("Playlist.Order"), "<Playlist.Order>");
@@ -74,7 +76,7 @@ TEST(Language, EmbeddedTables)
 
     // Russian laid over English replaces every entry.
     LoadResource(Language, "LangRu");
-    EXPECT_EQ(Language.Lines().size(), 69u);
+    EXPECT_EQ(Language.Lines().size(), 98u);
     for (const auto& [Key, Value] : Russian)
         EXPECT_EQ(Language.Translate(Key), Value) << Key;
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Отключить звук");
@@ -87,7 +89,7 @@ TEST(Language, UserFileFallsBackToEnglish)
     Load(Language, "Audio.Mute=Stumm\r\nAudio.Volume=Lautstärke\r\n");
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Stumm");
     EXPECT_EQ(Language.Translate("Config.Cancel"), "Cancel");
-    EXPECT_EQ(Language.Lines().size(), 68u);
+    EXPECT_EQ(Language.Lines().size(), 97u);
 
     Language.Clear();
     EXPECT_TRUE(Language.Lines().empty());
@@ -117,8 +119,14 @@ TEST(Language, TranslateLookups)
         {"No.Such.Key", "<No.Such.Key>"},
         {"", "<>"},
     };
-    for (const auto& Case : Cases)
+    for (const auto& Case : Cases) {
         EXPECT_EQ(Language.Translate(Case.Key), Case.Expected) << Case.Key;
+        // Find tells a text from a gap, where Translate shows the key.
+        const bool Gap = Case.Expected[0] == '<';
+        EXPECT_EQ(Language.Find(Case.Key).has_value(), !Gap) << Case.Key;
+        if (!Gap)
+            EXPECT_EQ(*Language.Find(Case.Key), Case.Expected) << Case.Key;
+    }
 }
 
 TEST(Language, LineRules)

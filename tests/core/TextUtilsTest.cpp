@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 namespace {
@@ -106,3 +108,28 @@ TEST(TextUtils, AsciiCaseOnly)
 }
 
 }  // namespace
+
+TEST(TextUtils, NaturalOrderAsAFileManagerShowsNames)
+{
+    // Each name sorts before the next one.
+    const std::vector<std::string> Sorted = {
+        "",           "01 intro.mp3", "1 intro.mp3", "2 verse.mp3", "10 outro.mp3", "a.mp3",       "B.mp3",
+        "track_02.mp3", "track_2.mp3", "track_10.mp3", "track_0673.mp3", "track_2498.mp3", "x9y.avi", "x10y.avi",
+        "x10y.avi.part", "\xC3\xA9t\xC3\xA9.mp3",
+    };
+    for (size_t I = 0; I + 1 < Sorted.size(); ++I) {
+        EXPECT_TRUE(NaturalLess(Sorted[I], Sorted[I + 1])) << Sorted[I] << " < " << Sorted[I + 1];
+        EXPECT_FALSE(NaturalLess(Sorted[I + 1], Sorted[I])) << Sorted[I + 1] << " > " << Sorted[I];
+    }
+    EXPECT_FALSE(NaturalLess("same", "same"));
+    // Letter case alone decides last, by bytes: the order stays total.
+    EXPECT_TRUE(NaturalLess("Song.mp3", "song.mp3"));
+    // Digits far beyond any integer type still compare as numbers.
+    EXPECT_TRUE(NaturalLess("t99999999999999999999999", "t100000000000000000000000"));
+
+    // Paths compare folder by folder: a folder's whole content stays together.
+    EXPECT_TRUE(NaturalPathLess("/m/a/x.mp3", "/m/a b/x.mp3"));
+    EXPECT_TRUE(NaturalPathLess("/m/disc 2/x.mp3", "/m/disc 10/a.mp3"));
+    EXPECT_TRUE(NaturalPathLess("/m/a/b.mp3", "/m/a.mp3"));  // as the folder scan meets them: "a" before "a.mp3"
+    EXPECT_FALSE(NaturalPathLess("/m/a/b.mp3", "/m/a/b.mp3"));
+}

@@ -3,9 +3,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,3 +197,34 @@ TEST(SysHelper, BrowseStartDropsATrailingSlash)
 }
 
 }  // namespace
+
+TEST(SysHelper, FileDialogsStartInTheLastFolderElseTheUsersMedia)
+{
+    char Template[] = "/tmp/valmora-dialogs-XXXXXX";
+    const std::string Root = ::mkdtemp(Template);
+    const std::string Music = Root + "/Music", Videos = Root + "/Videos", Home = Root + "/home", Last = Root + "/last/";
+    for (const std::string& Folder : {Videos, Home, Last})
+        ::mkdir(Folder.c_str(), 0700);
+    struct TCase {
+        std::string Remembered;
+        std::string Expected;
+    };
+    const TCase Cases[] = {
+        {Last, Last},                 // the folder last used
+        {"", Videos},                 // nothing remembered: music is missing, so videos
+        {Root + "/gone/", Videos},    // a remembered folder that is gone
+        {Root + "/file.mp3", Videos}, // not a folder
+    };
+    std::FILE* File = std::fopen((Root + "/file.mp3").c_str(), "w");
+    std::fclose(File);
+    for (const TCase& Case : Cases)
+        EXPECT_EQ(TSysHelper::DialogStartFolder(Case.Remembered, {Music, Videos, Home}), Case.Expected) << Case.Remembered;
+    ::mkdir(Music.c_str(), 0700);
+    EXPECT_EQ(TSysHelper::DialogStartFolder("", {Music, Videos, Home}), Music);
+    EXPECT_EQ(TSysHelper::DialogStartFolder("", {Root + "/none", Home}), Home);
+    // The user's own folders, home last; never the program's folder.
+    const std::vector<std::string> Media = TSysHelper::MediaFolders();
+    ASSERT_EQ(Media.size(), 3u);
+    EXPECT_EQ(Media.back(), QDir::homePath().toStdString());
+    std::system(("rm -rf " + Root).c_str());
+}

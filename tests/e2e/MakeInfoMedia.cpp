@@ -4,7 +4,11 @@
 //   cut.avi            the first half of clip.avi (shorter than its header says)
 //   tone.wav           1 s of 8 kHz mono PCM (wavenc; described by the system detector)
 //   Artist - Song.mp3  byte-written 128 kbit/s MPEG-1 layer III frames with an ID3v1 tag
-// Exits 77 when this system lacks an element the pipelines need.
+//   tagged.mp3         2 s at 128 kbit/s behind an ID3 v2.4 tag, with a v1 tag at the end (lamemp3enc, id3mux)
+//   song.flac          2 s of 44.1 kHz stereo with Vorbis comments (flacenc)
+//   random.mp3         4 000 bytes of noise: no media at all
+// Exits 77 when this system lacks an element the first pipelines need; the
+// encoded MP3 and FLAC files are left out when their encoders are missing.
 #include "TestMedia.h"
 
 #include <cstdio>
@@ -65,6 +69,31 @@ int main(int Argc, char** Argv)
                             " ! wavenc ! filesink location=\"" + Folder + "/tone.wav\"");
     if (!Error.empty()) {
         std::fprintf(stderr, "pipeline failed: %s\n", Error.c_str());
+        return 1;
+    }
+    const std::string Tags =
+        R"(taginject tags="title=\"Gen Title\",artist=\"Gen Artist\",album=\"Gen Album\",track-number=(uint)7")";
+    if (Error.empty() && MissingElement({"lamemp3enc", "id3mux", "taginject"}).empty())
+        Error = RunPipeline("audiotestsrc num-buffers=40 samplesperbuffer=2205 ! audio/x-raw,rate=44100,channels=2 ! "
+                            "lamemp3enc target=bitrate bitrate=128 cbr=true ! " + Tags + " ! id3mux v2-version=4 write-v1=true"
+                            " ! filesink location=\"" + Folder + "/tagged.mp3\"");
+    if (Error.empty() && MissingElement({"flacenc", "taginject"}).empty())
+        Error = RunPipeline("audiotestsrc num-buffers=40 samplesperbuffer=2205 ! audio/x-raw,rate=44100,channels=2 ! " + Tags +
+                            " ! flacenc ! filesink location=\"" + Folder + "/song.flac\"");
+    if (!Error.empty()) {
+        std::fprintf(stderr, "pipeline failed: %s\n", Error.c_str());
+        return 1;
+    }
+    // Noise from a fixed seed: never an MPEG frame sync at its start.
+    std::vector<uint8_t> Noise(4000);
+    uint32_t Seed = 12345;
+    for (uint8_t& Byte : Noise) {
+        Seed = Seed * 1103515245u + 12345u;
+        Byte = static_cast<uint8_t>(Seed >> 16);
+    }
+    Noise[0] = 0x42;
+    if (!WriteFile(Folder + "/random.mp3", Noise)) {
+        std::fprintf(stderr, "cannot write into %s\n", Folder.c_str());
         return 1;
     }
     std::vector<uint8_t> Cut = ReadFile(Clip);

@@ -61,4 +61,18 @@ kill -TERM "$first"
 wait "$first"
 [ "$(grep -v '^#' "$work/valmora.m3u" | tr -d '\r' | sort)" = "$work/fourth.mp3
 $work/third.mp3" ] || { echo "playlist after a selection of two:"; cat "$work/valmora.m3u"; exit 1; }
+
+# Names with quotes, backslashes and leading dashes arrive exactly as given.
+touch 'say "hi" now.avi' 'back\slash.avi' ./-dash.avi '"quoted".avi'
+"$work/valmora" &
+first=$!
+sleep 1.5
+"$work/valmora" 'say "hi" now.avi' 'back\slash.avi' -dash.avi '"quoted".avi'
+kill -TERM "$first"
+wait "$first"
+expected="$work/say \"hi\" now.avi
+$work/back\\slash.avi
+$work/-dash.avi
+$work/\"quoted\".avi"
+[ "$(grep -v '^#' "$work/valmora.m3u" | tr -d '\r')" = "$expected" ] || { echo "playlist after handing over odd names:"; cat "$work/valmora.m3u"; exit 1; }
 echo "hand-over ok"

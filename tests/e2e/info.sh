@@ -28,7 +28,7 @@ code=$?
 expect_line out.txt "clip.avi"
 expect_line out.txt "  Format:    AVI"
 expect_line out.txt "  Duration:  0:00:02.000 (2 s)"
-expect_line out.txt "  Size:      $(stat -c %s clip.avi | sed -E ':a;s/([0-9])([0-9]{3})($| )/\1 \2\3/;ta') bytes ($(stat -c %s clip.avi | awk '{printf "%.3f", int($1/1024)/1024}') Mb)"
+expect_line out.txt "  Size:      $(stat -c %s clip.avi | sed -E ':a;s/([0-9])([0-9]{3})($| )/\1 \2\3/;ta') bytes ($(stat -c %s clip.avi | awk '{printf "%.3f", int($1/1024)/1024}') MB)"
 expect_line out.txt "  Title:     clip"
 expect_line out.txt "  Video 1:   MJPG, 320x240 (4:3), 25.00 Hz, 0:00:02.000"
 expect_line out.txt "  Audio 1:   Microsoft PCM, 44100 Hz, Stereo, 1411 kbit/s, 0:00:02.000"
@@ -43,6 +43,36 @@ expect_line out.txt "  Title:     Tag Title"
 expect_line out.txt "  Audio 1:   MPEG, 44100 Hz, Stereo, 128 kbit/s, 0:00:00.250"
 [ "$(grep -c '^  Format:' out.txt)" -eq 4 ] || fail "four files described"
 [ ! -s err.txt ] || { cat err.txt; fail "messages for readable files"; }
+
+[ "$(grep -c '^  Other' out.txt)" -eq 0 ] || fail "no file has streams of another kind"
+
+# Today's files: an MP3 behind an ID3 v2.4 tag and a FLAC file, with their
+# tags, format and codec names; no "0 kbit/s" and no tag listed as a stream.
+if [ -f tagged.mp3 ] && [ -f song.flac ]; then
+  "$work/bin/valmora" --info tagged.mp3 song.flac >out.txt 2>err.txt
+  code=$?
+  [ $code -eq 0 ] || { cat err.txt; fail "exit code $code for tagged.mp3 and song.flac"; }
+  expect_line out.txt "  Format:    MPEG1.Audio"
+  expect_line out.txt "  Format:    FLAC"
+  [ "$(grep -cx '  Artist:    Gen Artist' out.txt)" -eq 2 ] || { cat out.txt; fail "artist of both files"; }
+  [ "$(grep -cx '  Title:     Gen Title' out.txt)" -eq 2 ] || { cat out.txt; fail "title of both files"; }
+  [ "$(grep -cx '  Album:     Gen Album' out.txt)" -eq 2 ] || { cat out.txt; fail "album of both files"; }
+  grep -q '^  Audio 1:   MPEG, 44100 Hz, Stereo, 128 kbit/s, 0:00:02\.0[0-4][0-9]$' out.txt || { cat out.txt; fail "MP3 stream"; }
+  grep -q '^  Audio 1:   FLAC, 44100 Hz, Stereo, [1-9][0-9]* kbit/s, 0:00:02\.000$' out.txt || { cat out.txt; fail "FLAC stream"; }
+  ! grep -q 'Other\|0 kbit/s\|x-id3' out.txt || { cat out.txt; fail "a tag listed as a stream, or a zero bit rate"; }
+else
+  echo "tagged.mp3 or song.flac not made: their encoders are missing"
+fi
+
+# Bytes that are no media: named on stderr, left out, exit code 1.
+"$work/bin/valmora" --info random.mp3 clip.avi >out.txt 2>err.txt
+code=$?
+[ $code -eq 1 ] || fail "exit code $code for random bytes named .mp3"
+expect_line err.txt "valmora: random.mp3: not a media file I can read"
+[ "$(grep -c '^  Format:' out.txt)" -eq 1 ] || { cat out.txt; fail "only clip.avi is described"; }
+"$work/bin/valmora" --info-template "$reports/Plain text.txt" random.mp3 >out.txt 2>err.txt
+[ $? -eq 1 ] || fail "a template run over random bytes exits 1"
+expect_line err.txt "valmora: random.mp3: not a media file I can read"
 
 # A missing file and a folder: named on stderr, the others still described.
 "$work/bin/valmora" --info clip.avi missing.avi "$work" "Artist - Song.mp3" >out.txt 2>err.txt

@@ -40,7 +40,9 @@ fi
 awk 'match($0, /<mime-type type="[^"]+"/) {type = substr($0, RSTART + 17, RLENGTH - 18)}
      match($0, /<glob pattern="\*\.[^"]+"/) {print tolower(substr($0, RSTART + 17, RLENGTH - 18)) " " type}' "$mime_package" >>"$globs"
 listed=";$(sed -n 's/^MimeType=//p' "$desktop")"
-extensions=$(grep -o 'ListKeys\[[0-9]\], "[A-Z0-9,]*"' "$source_dir/playlist/Integrator.cpp" | sed 's/.*"\(.*\)"/\1/' | tr ',' '\n' | tr 'A-Z' 'a-z')
+# The built-in lists: the string pieces between "BuiltInLists[] = {" and "};".
+extensions=$(sed -n '/BuiltInLists\[\] = {/,/^};/p' "$source_dir/playlist/Integrator.cpp" | grep -o '"[A-Z0-9,]*"' |
+  tr -d '"' | tr ',' '\n' | grep -v '^$' | tr 'A-Z' 'a-z')
 [ "$(echo "$extensions" | wc -l)" -ge 30 ] || fail "could not read the integrator's lists"
 for ext in $extensions; do
   covered=

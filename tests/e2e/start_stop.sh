@@ -20,7 +20,7 @@ run_until_signal() {
 }
 
 # Waits up to 10 s for a mapped top-level window whose name matches the
-# pattern (the skin's "Main" window is named after its form and the program).
+# pattern (the skin's "Main" window carries the application's title).
 window_mapped() {
   local id
   for _ in $(seq 100); do
@@ -36,7 +36,7 @@ window_mapped() {
 "$work/valmora" &
 pid=$!
 if [ -n "${DISPLAY:-}" ]; then
-  window_mapped '"frMain .*Valmora Media Player' || { echo "no Main window mapped"; xwininfo -root -tree; exit 1; }
+  window_mapped '"Valmora Media Player [0-9]' || { echo "no Main window mapped"; xwininfo -root -tree; exit 1; }
 else
   sleep 1.5
 fi

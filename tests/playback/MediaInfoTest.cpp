@@ -1,5 +1,6 @@
 #include "MediaInfo.h"
 #include "AVIParser.h"
+#include "TagBytes.h"
 #include "TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -10,61 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::vector<uint8_t> Bytes(std::initializer_list<int> List)
-{
-    std::vector<uint8_t> Result;
-    for (int B : List)
-        Result.push_back(static_cast<uint8_t>(B));
-    return Result;
-}
-
-std::vector<uint8_t> Text(std::string_view S) { return {S.begin(), S.end()}; }
-// Literals keep their embedded zero bytes.
-template <size_t N>
-std::vector<uint8_t> Text(const char (&S)[N])
-{
-    return {S, S + N - 1};
-}
-
-std::vector<uint8_t> Concat(std::vector<uint8_t> A, const std::vector<uint8_t>& B)
-{
-    A.insert(A.end(), B.begin(), B.end());
-    return A;
-}
-
-// An ID3 version 1 tag: "TAG", title, artist, album, year, comment, genre.
-std::vector<uint8_t> ID3v1(std::string_view Title, std::string_view Artist)
-{
-    std::vector<uint8_t> Tag(128, 0);
-    std::copy_n("TAG", 3, Tag.begin());
-    std::copy(Title.begin(), Title.end(), Tag.begin() + 3);
-    std::copy(Artist.begin(), Artist.end(), Tag.begin() + 33);
-    return Tag;
-}
-
-std::vector<uint8_t> ID3v2Frame(std::string_view Id, const std::vector<uint8_t>& Payload)
-{
-    std::vector<uint8_t> Frame = Text(Id);
-    const uint32_t Size = static_cast<uint32_t>(Payload.size());
-    Frame.push_back(static_cast<uint8_t>(Size >> 24));
-    Frame.push_back(static_cast<uint8_t>(Size >> 16));
-    Frame.push_back(static_cast<uint8_t>(Size >> 8));
-    Frame.push_back(static_cast<uint8_t>(Size));
-    Frame.push_back(0);
-    Frame.push_back(0);
-    return Concat(Frame, Payload);
-}
-
-std::vector<uint8_t> ID3v2(int Major, const std::vector<uint8_t>& Frames, size_t Padding = 20)
-{
-    const size_t Size = Frames.size() + Padding;
-    std::vector<uint8_t> Tag = Bytes({'I', 'D', '3', Major, 0, 0, int(Size >> 21) & 0x7F, int(Size >> 14) & 0x7F,
-                                      int(Size >> 7) & 0x7F, int(Size) & 0x7F});
-    Tag = Concat(Tag, Frames);
-    Tag.resize(Tag.size() + Padding, 0);
-    return Tag;
-}
 
 // A 128 kbit/s, 44.1 kHz MPEG-1 layer III frame header (stereo).
 const std::vector<uint8_t> Mp3Header = Bytes({0xFF, 0xFB, 0x90, 0x00});
@@ -154,12 +100,16 @@ TEST(MediaInformer, ReadsID3Tags)
          {"MPEG1.Audio", "Caf\xC3\xA9 Artist", "The Title"}},
         {Concat(ID3v2(3, Concat(ID3v2Frame("TALB", Title), ID3v2Frame("TIT2", Utf16))), Audio),
          {"MPEG1.Audio", "", "S\xC3\xB6ng"}},
-        // Version 2.4 tags are not read, nor is a version 1 tag behind them.
-        {Concat(Concat(ID3v2(4, ID3v2Frame("TPE1", Latin)), Audio), ID3v1("V1 Title", "V1 Artist")),
-         {"MPEG1.Audio", "", ""}},
-        // A version 2.3 tag stops at a frame larger than 255 bytes.
+        // Version 2.4 tags are read, and a version 1 tag behind them fills
+        // what they leave out.
+        {Concat(Concat(ID3v2(4, ID3Frame(4, "TPE1", Latin)), Audio), ID3v1("V1 Title", "V1 Artist")),
+         {"MPEG1.Audio", "Caf\xC3\xA9 Artist", "V1 Title"}},
+        // So are version 2.2 tags.
+        {Concat(ID3v2(2, Concat(ID3Frame(2, "TP1", Latin), ID3Frame(2, "TT2", Title))), Audio),
+         {"MPEG1.Audio", "Caf\xC3\xA9 Artist", "The Title"}},
+        // A frame larger than 255 bytes is stepped over, not the end of the tag.
         {Concat(ID3v2(3, Concat(ID3v2Frame("TXXX", std::vector<uint8_t>(300, 'x')), ID3v2Frame("TIT2", Title))), Audio),
-         {"MPEG1.Audio", "", ""}},
+         {"MPEG1.Audio", "", "The Title"}},
         // A tag that claims more than the file holds is not read.
         {Concat(Text("ID3\x03\0\0\0\x7F\x7F\x7F"), ID3v2Frame("TIT2", Title)), {"MPEG1.Audio", "", ""}},
         // A file that starts with a frame has its version 1 tag read.
@@ -379,7 +329,7 @@ TEST(MediaInfo, Placeholders)
     const std::string Base = File.Path().substr(File.Path().rfind('/') + 1);
     const std::vector<std::pair<std::string, std::string>> Cases = {
         {"%FileName%", Base},
-        {"%SizeMb%", "1.177 Mb"},
+        {"%SizeMb%", "1.177 MB"},
         {"%SizeKb%", "N/A"},
         {"%SizeB%", "1 234 567"},
         {"%sizeb%/%SIZEB%", "1 234 567/1 234 567"},
@@ -435,7 +385,7 @@ TEST(MediaInfo, SizeFormatting)
     TCachedFile Reader(File.Path());
     TMediaInfo Info(Reader);
     Info.RetreiveInfo();
-    EXPECT_EQ(Info.ReplaceTAGs("%SizeB%|%SizeMb%"), "5 368 709 120|5120.000 Mb");
+    EXPECT_EQ(Info.ReplaceTAGs("%SizeB%|%SizeMb%"), "5 368 709 120|5120.000 MB");
 
     EXPECT_EQ(FormatAspectRatio(1920, 1080), "16:9");
     EXPECT_EQ(FormatAspectRatio(720, 576), "5:4");
@@ -492,6 +442,156 @@ TEST(MediaInfo, OtherFormatsAskTheMediaDetector)
             EXPECT_EQ(Info.Duration, 45000000);
         }
     }
+}
+
+// Byte-written MP3 files that open with a version 2 tag, as every encoder
+// writes them today.
+TEST(MediaInfo, MpegAudioBehindAnID3v2Tag)
+{
+    const std::vector<uint8_t> Tag = ID3v2(4, Concat(Concat(ID3Frame(4, "TPE1", Utf8("Tag Artist")), ID3Frame(4, "TIT2", Utf8("Tag Title"))),
+                                                     Concat(ID3Frame(4, "TRCK", Latin1("2/9")), ID3Frame(4, "TDRC", Latin1("2020")))),
+                                           500);
+    const std::vector<uint8_t> Frames = MpegFrames(Mp3Header, 417, 100);
+    // Zero padding between the tag and the audio, as some writers leave it.
+    const std::vector<uint8_t> Data = Concat(Concat(Concat(Tag, std::vector<uint8_t>(300, 0)), Frames), ID3v1("V1 Title", "V1 Artist", "V1 Album"));
+    TInfoOf Of(Data, ".mp3");
+    const TMediaInfo& Info = Of.Info;
+    EXPECT_EQ(Info.FileFormat, "MPEG1.Audio");
+    ASSERT_EQ(Info.AudioStreams.size(), 1u);
+    EXPECT_TRUE(Info.OtherStreams.empty());  // the tag is no stream
+    EXPECT_EQ(Info.AudioStreams[0].BitRate, 128000u);
+    EXPECT_EQ(Info.AudioStreams[0].SampleRate, 44100u);
+    // The 41 700 audio bytes at 16 000 bytes a second: neither tag counts.
+    EXPECT_EQ(Info.Duration, 26062500);
+    // Version 2 wins; version 1 fills what it lacks.
+    EXPECT_EQ(Info.Artist, "Tag Artist");
+    EXPECT_EQ(Info.Title, "Tag Title");
+    EXPECT_EQ(Info.Album, "V1 Album");
+    EXPECT_EQ(Info.ReplaceTAGs("%Track%|%Date%|%Album%"), "2/9|2020|V1 Album");
+    EXPECT_TRUE(Info.HasMedia());
+
+    // The player's title reads the same tags.
+    EXPECT_EQ(Inform(Data).Artist, "Tag Artist");
+    EXPECT_EQ(Inform(Data).Title, "Tag Title");
+}
+
+TEST(MediaInfo, FramesBehindATagAreLookedForWithinABoundedWindow)
+{
+    const std::vector<uint8_t> Tag = ID3v2(3, ID3Frame(3, "TIT2", Latin1("T")));
+    const std::vector<uint8_t> Frames = MpegFrames(Mp3Header, 417, 20);
+    struct TCase {
+        size_t Gap;
+        std::string Format;
+    };
+    for (const TCase& Case : {TCase{0, "MPEG1.Audio"}, TCase{10000, "MPEG1.Audio"}, TCase{70000, "Unknown"}}) {
+        TInfoOf Of(Concat(Concat(Tag, std::vector<uint8_t>(Case.Gap, 0)), Frames));
+        EXPECT_EQ(Of.Info.FileFormat, Case.Format) << Case.Gap;
+        // A tag alone is no media, whatever its text says.
+        EXPECT_EQ(Of.Info.HasMedia(), Case.Format != "Unknown") << Case.Gap;
+        if (Case.Format != "Unknown")
+            EXPECT_EQ(Of.Info.Title, "T") << Case.Gap;
+    }
+    // A tag with no frames behind it at all.
+    TInfoOf Alone(Concat(Tag, std::vector<uint8_t>(5000, 0x20)));
+    EXPECT_EQ(Alone.Info.FileFormat, "Unknown");
+}
+
+TEST(MediaInfo, VariableRateFramesCountBySamplesOfTheirLayer)
+{
+    // MPEG-2 layer III, 22.05 kHz: 576 samples a frame; the Xing header at
+    // byte 21 of the first frame counts 1000 frames.
+    const std::vector<uint8_t> Header = Bytes({0xFF, 0xF3, 0x80, 0x00});
+    std::vector<uint8_t> Frames = MpegFrames(Header, 208, 50);
+    const std::vector<uint8_t> Xing = Concat(Concat(Text("Xing"), BigEndian32(1)), BigEndian32(1000));
+    std::copy(Xing.begin(), Xing.end(), Frames.begin() + 21);
+    TInfoOf Of(Concat(ID3v2(3, ID3Frame(3, "TIT2", Latin1("T"))), Frames));
+    ASSERT_EQ(Of.Info.AudioStreams.size(), 1u);
+    // 1000 x 576 / 22050 s = 26.1224489... s
+    EXPECT_EQ(Of.Info.Duration, 261224490);
+    // 10 400 bytes over that time.
+    EXPECT_EQ(Of.Info.AudioStreams[0].BitRate, 3185u);
+}
+
+TEST(MediaInfo, MissingValuesAndHTML)
+{
+    TTempFile File(".bin");
+    File.Truncate(3 * 1024 * 1024 + 512 * 1024);
+    TCachedFile Reader(File.Path());
+    TMediaInfo Info(Reader);
+    Info.RetreiveInfo();
+    Info.SetTranslator([](std::string_view Key) {
+        return Key == "Info.Hz" ? "Hz" : Key == "Info.Stereo" ? "Stereo" : Key == "Info.KBitPerSec" ? "kbit/s" : "?";
+    });
+    EXPECT_FALSE(Info.HasMedia());
+    EXPECT_EQ(Info.ReplaceTAGs("%SizeMb%|%Video%|%Audio%"), "3.500 MB|-|-");
+
+    // An audio-only file: no video cell, and no "0 kbit/s" for a bit rate
+    // nobody knows.
+    Info.AudioStreams.push_back({0, 48000, 2, 0, 0, "Opus"});
+    EXPECT_TRUE(Info.HasMedia());
+    EXPECT_EQ(Info.ReplaceTAGs("%Video%|%Audio%|%AudioBitRate%|%AudioCodec%"), "-|Opus, 48000 Hz, Stereo||Opus");
+    Info.AudioStreams[0].BitRate = 96000;
+    EXPECT_EQ(Info.ReplaceTAGs("%Audio%"), "Opus, 48000 Hz, Stereo, 96 kbit/s");
+    // A named codec wins over the FOURCC and the format tag; without a name
+    // they speak as before.
+    Info.VideoStreams.push_back({0, 1920, 1080, 25, MakeFourCC("avc1"), "H.264"});
+    EXPECT_EQ(Info.ReplaceTAGs("%VideoCodec%|%Video%"), "H.264|H.264, 1920x1080, 25.00 Hz");
+    Info.VideoStreams[0].Codec.clear();
+    Info.AudioStreams[0] = {0, 44100, 2, 128000, 0x55, ""};
+    EXPECT_EQ(Info.ReplaceTAGs("%VideoCodec%|%AudioCodec%"), "avc1|MPEG: ISO/MPEG Layer3");
+
+    // In HTML every value is escaped; the template's own markup is not.
+    Info.Artist = "Tom & Jerry";
+    Info.Title = "<script>\"x\"'s";
+    EXPECT_EQ(Info.ReplaceTAGs("<b>%Artist%</b> %Title%", TTemplateKind::HTML),
+              "<b>Tom &amp; Jerry</b> &lt;script&gt;&quot;x&quot;&#39;s");
+    EXPECT_EQ(Info.ReplaceTAGs("%Artist%"), "Tom & Jerry");
+}
+
+// A detector that describes one Opus stream in Ogg with tags, as
+// GStreamer's does.
+class TOggDetector : public TMediaDetector {
+public:
+    bool Detect(const std::string&, TDetectedStreams& Streams) override
+    {
+        Streams.Audio.push_back({20000000, 48000, 2, 0, 0, "Opus"});
+        Streams.Container = "Ogg";
+        Streams.Tags = {"Det Artist", "Det Title", "Det Album", "4", "2019"};
+        return true;
+    }
+};
+
+TEST(MediaInfo, TheDetectorNamesContainerAndTagsWhereTheTableKnowsNothing)
+{
+    TOggDetector Detector;
+    const std::string Folder = "/tmp/valmora-test-det-" + std::to_string(::getpid());
+    std::filesystem::create_directories(Folder);
+    struct TCase {
+        std::string Name;
+        std::vector<uint8_t> Data;
+        std::string Format;
+    };
+    const TCase Cases[] = {
+        {"Name Artist - Name Title.opus", Concat(Text("OggS"), std::vector<uint8_t>(24996, 1)), "Ogg"},
+        // A name the table gives stays.
+        {"x.wav", Concat(Text("RIFFxxxxWAVEfmt "), std::vector<uint8_t>(24984, 1)), "WAV"},
+    };
+    for (const TCase& Case : Cases) {
+        const std::string Path = Folder + "/" + Case.Name;
+        { std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Case.Data.data()), static_cast<std::streamsize>(Case.Data.size())); }
+        TCachedFile Reader(Path);
+        TMediaInfo Info(Reader);
+        Info.SetMediaDetector(&Detector);
+        Info.RetreiveInfo();
+        EXPECT_EQ(Info.FileFormat, Case.Format) << Case.Name;
+        EXPECT_EQ(Info.Artist, "Det Artist") << Case.Name;
+        EXPECT_EQ(Info.Title, "Det Title") << Case.Name;
+        EXPECT_EQ(Info.ReplaceTAGs("%Album%|%Track%|%Date%"), "Det Album|4|2019") << Case.Name;
+        // A lone audio stream without a nominal bit rate: 25 000 bytes in 2 s.
+        ASSERT_EQ(Info.AudioStreams.size(), 1u);
+        EXPECT_EQ(Info.AudioStreams[0].BitRate, 100000u) << Case.Name;
+    }
+    std::filesystem::remove_all(Folder);
 }
 
 }  // namespace

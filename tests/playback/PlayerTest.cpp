@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <filesystem>
 #include <fstream>
 
@@ -236,6 +237,45 @@ TEST_F(TPlayerFixture, TimerUpdatesPositionTexts)
     EXPECT_EQ(Entities.GetText("Player.Duration"), "0:01:30");
     // Updating the slider's value never seeks.
     EXPECT_TRUE(P.Seeks.empty());
+}
+
+// Counts the notifications of the names it watches.
+struct TNotifyCounter {
+    void Count(TEntityHolder* Sender) { ++Counts[Sender->Name]; }
+    std::map<std::string, int> Counts;
+};
+
+TEST_F(TPlayerFixture, TimerTellsOnlyWhatChanged)
+{
+    TFakeEngine& P = Make();
+    P.LoadFile(File);
+    TNotifyCounter Counter;
+    const char* const Names[] = {"Player.Seek", "Player.Position", "Player.Duration"};
+    for (const char* Name : Names)
+        Entities.Subscribe(Name, TEntityEvent(&Counter, &TNotifyCounter::Count));
+    P.Position = 10 * S;
+    Entities.Notify("System.Timer");
+    const std::map<std::string, int> Once = Counter.Counts;
+    // Paused: the same position tick after tick repaints nothing.
+    for (int Tick = 0; Tick < 5; ++Tick)
+        Entities.Notify("System.Timer");
+    EXPECT_EQ(Counter.Counts, Once);
+    // A tenth of a second on: the slider moves, the text (whole seconds) stays.
+    P.Position = 10 * S + S / 10;
+    Entities.Notify("System.Timer");
+    EXPECT_EQ(Counter.Counts["Player.Seek"], Once.at("Player.Seek") + 1);
+    EXPECT_EQ(Counter.Counts["Player.Position"], Once.at("Player.Position"));
+    P.Position = 11 * S;
+    Entities.Notify("System.Timer");
+    EXPECT_EQ(Counter.Counts["Player.Position"], Once.at("Player.Position") + 1);
+    EXPECT_EQ(Entities.GetText("Player.Position"), "0:00:11");
+    // A new length moves the slider's range.
+    P.Duration = 120 * S;
+    Entities.Notify("System.Timer");
+    EXPECT_EQ(Counter.Counts["Player.Seek"], Once.at("Player.Seek") + 3);
+    EXPECT_EQ(Entities.GetText("Player.Duration"), "0:02:00");
+    for (const char* Name : Names)
+        Entities.Unsubscribe(Name, TEntityEvent(&Counter, &TNotifyCounter::Count));
 }
 
 TEST_F(TPlayerFixture, CompletionQueuesPauseRewindAndNext)

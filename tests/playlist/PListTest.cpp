@@ -337,6 +337,33 @@ TEST_F(PlayListFolderTest, DirectoryScanSkipsOtherFilesDotFoldersAndLoops)
     EXPECT_EQ(Notified, 5);
 }
 
+TEST_F(PlayListFolderTest, FoldersAreAddedInNaturalNameOrder)
+{
+    // Created in an order a file system is free to keep; a file manager
+    // shows them by name with numbers as numbers.
+    for (const char* Name : {"track_2498.mp3", "track_0673.mp3", "Disc 10/b.avi", "track_10.mp3", "Disc 2/a.avi",
+                             "track_2.mp3", "Disc 2/10.avi", "Disc 2/9.avi", "Album.mp3"})
+        Touch(Name);
+    PlayList.AddDirectory(Temp.Path);
+    std::vector<std::string> Names;
+    for (const TEntry& Entry : PlayList.Entries)
+        Names.push_back(Entry.FileName.substr(Temp.Path.size() + 1));
+    EXPECT_EQ(Names, (std::vector<std::string>{"Album.mp3", "Disc 2/9.avi", "Disc 2/10.avi", "Disc 2/a.avi", "Disc 10/b.avi",
+                                               "track_2.mp3", "track_10.mp3", "track_0673.mp3", "track_2498.mp3"}));
+
+    // Adding the folder from the dialog sorts the whole list the same way.
+    PlayList.Clear();
+    Fill({"/zz/old.avi"});
+    Dialogs.Folder = Temp.Path;
+    Entities.Execute("PlayList.Add(Dir)");
+    std::vector<std::string> After;
+    for (const TEntry& Entry : PlayList.Entries)
+        After.push_back(Entry.FileName.rfind(Temp.Path, 0) == 0 ? Entry.FileName.substr(Temp.Path.size() + 1) : Entry.FileName);
+    EXPECT_EQ(After, (std::vector<std::string>{"Album.mp3", "Disc 2/9.avi", "Disc 2/10.avi", "Disc 2/a.avi", "Disc 10/b.avi",
+                                               "track_2.mp3", "track_10.mp3", "track_0673.mp3", "track_2498.mp3",
+                                               "/zz/old.avi"}));
+}
+
 TEST_F(PlayListFolderTest, DvdFolderAddsItsIfoOnly)
 {
     Touch("Disc/VIDEO_TS/VIDEO_TS.IFO");

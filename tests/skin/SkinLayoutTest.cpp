@@ -230,3 +230,26 @@ TEST(SkinResize, ProgramSizesBelowTheMinimumBecomeTheMinimum)
 }
 
 }  // namespace
+
+TEST(KeepOnScreen, AWindowStaysWhereItCanBeReachedElseComesToThePrimaryScreen)
+{
+    const std::vector<QRect> Screens{QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
+    const QSize Size(840, 500);
+    struct TCase {
+        QPoint Wanted;
+        QPoint Placed;
+    };
+    const TCase Cases[] = {
+        {{100, 80}, {100, 80}},         // on the primary screen
+        {{2000, 300}, {2000, 300}},     // on the second screen
+        {{-700, 100}, {-700, 100}},     // mostly off, but a corner of 140 pixels remains to grab
+        {{-820, 100}, {0, 100}},        // only 20 pixels left: brought back whole
+        {{5000, 4000}, {440, 300}},     // the screen it was on is gone
+        {{300, -480}, {300, 0}},        // above the top edge
+    };
+    for (const TCase& Case : Cases)
+        EXPECT_EQ(KeepOnScreen(Case.Wanted, Size, Screens), Case.Placed) << Case.Wanted.x() << "," << Case.Wanted.y();
+    // Larger than the screen: its top-left corner on it.
+    EXPECT_EQ(KeepOnScreen({-3000, -3000}, QSize(2000, 1000), {QRect(0, 0, 1280, 800)}), QPoint(0, 0));
+    EXPECT_EQ(KeepOnScreen({7, 9}, Size, {}), QPoint(7, 9));  // no screens known: as it was
+}

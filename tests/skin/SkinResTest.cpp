@@ -414,6 +414,38 @@ TEST(SkinMenuPaint, RowsPaintTheStripTheBackgroundAndTheHighlight)
     EXPECT_EQ(Line.pixelColor(5, 0), QColor(171, 171, 171));
 }
 
+TEST_F(SkinResTest, ADarkMenuHasReadableCaptionsAndReadableKeyNames)
+{
+    TMemoryStream Keys("<Main>\r\nNP3~DVD.TitleMenu\r\nCtrl+NP+~Video.ContrastUp\r\nBackSpace~Player.SeekTo(0)\r\n");
+    Keyboard.LoadFromStream(&Keys);
+    TSkinResManager& Res = Load(R"x(<SKIN>
+        <COLOR id="Dark" RGB="#23272F"/>
+        <MENU id="M" BGColor="Dark"><ITEM link="DVD.TitleMenu"/><ITEM link="Video.ContrastUp"/><ITEM link="Player.SeekTo(0)"/></MENU>
+        <MENU id="Light" BGColor="#F4F5F7"><ITEM link="DVD.TitleMenu"/></MENU>
+        <MENU id="Plain"><ITEM link="DVD.TitleMenu"/></MENU>
+    </SKIN>)x");
+    TSkinResMenu* Menu = Res.FindMenu("M");
+    Menu->Popup();
+    const QList<QAction*> Items = Menu->Menu->actions();
+    auto Shortcut = [&](int I) { return dynamic_cast<TEntMenuItem*>(Items[I])->ShortcutText; };
+    // The key map keeps its own names; the menu shows readable ones.
+    EXPECT_EQ(Shortcut(0), "Num 3");
+    EXPECT_EQ(Shortcut(1), "Ctrl+Num +");
+    EXPECT_EQ(Shortcut(2), "Backspace");
+
+    QPalette Base;
+    Base.setColor(QPalette::ButtonText, Qt::black);
+    Base.setColor(QPalette::Dark, QColor(160, 160, 160));
+    // Dark: light captions, the gutter a shade of the menu, not a grey strip.
+    const QPalette Dark = Menu->Colors(Base);
+    EXPECT_GT(qGray(Dark.color(QPalette::ButtonText).rgb()), 200);
+    EXPECT_LT(qGray(Dark.color(QPalette::Dark).rgb()), 90);
+    EXPECT_EQ(Dark.color(QPalette::Button), QColor(0x23, 0x27, 0x2F));
+    // Light and plain menus keep the desktop's colours.
+    EXPECT_EQ(Res.FindMenu("Light")->Colors(Base).color(QPalette::ButtonText), QColor(Qt::black));
+    EXPECT_EQ(Res.FindMenu("Plain")->Colors(Base), Base);
+}
+
 TEST_F(SkinResTest, MacrosRunDo1ToDo9InOrder)
 {
     TRecorder Recorder;

@@ -93,7 +93,7 @@ TEST_F(SkinWndTest, TheFormTakesSizeCentreNameColourAndMenu)
     EXPECT_EQ(Form->MinHeight, 280);
     EXPECT_EQ(Form->ResizerMargin, 6);
     EXPECT_EQ(Form->objectName(), "frMain");
-    EXPECT_EQ(Form->windowTitle(), "frMain");
+    EXPECT_EQ(Form->windowTitle(), "");  // the title is the UI manager's: never the internal name
     EXPECT_TRUE(Form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(Form->Color(), QColor(0x33, 0x66, 0x99));
     EXPECT_EQ(Form->PopupMenu, Resources->FindMenu("Pop"));

@@ -280,6 +280,13 @@ void DrawIcon(QPainter& Canvas, TIcon Icon, const QRectF& Box, const QColor& Col
         P.Lines({{20, 15}, {20, 20}, {15, 20}});
         P.Lines({{9, 20}, {4, 20}, {4, 15}});
         break;
+    case TIcon::Windowed:
+        // The full-screen corners turned inward: back to the window.
+        P.Lines({{4, 9}, {9, 9}, {9, 4}});
+        P.Lines({{15, 4}, {15, 9}, {20, 9}});
+        P.Lines({{20, 15}, {15, 15}, {15, 20}});
+        P.Lines({{9, 20}, {9, 15}, {4, 15}});
+        break;
     case TIcon::PlayList:
         P.Line({3.5, 6}, {18, 6});
         P.Line({3.5, 11.5}, {18, 11.5});

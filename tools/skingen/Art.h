@@ -50,7 +50,7 @@ QFont UiFont(double PixelSize, int Weight = 400);
 enum class TIcon {
     Play, Pause, Prev, Next, Rewind, Forward, Restart, FrameStep, Stop,
     Open, AddFiles, AddFolder, Remove, Clear, Up, Down, Sort, Shuffle, Report,
-    Volume, Mute, FullScreen, PlayList, Repeat, RepeatOn,
+    Volume, Mute, FullScreen, Windowed, PlayList, Repeat, RepeatOn,
     Menu, Minimize, Close, Pin, PinOn,
     Info, Gear, Sliders, Monitor, Film, Reload, Palette, Music, Chip,
     ZoomIn, ZoomOut, Original, Power, Exit, Alert, Link, Logo, Check,

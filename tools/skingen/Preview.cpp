@@ -583,6 +583,10 @@ public:
     QImage Draw(const TNode& Menu)
     {
         const QColor Back = Menu.Attr(QStringLiteral("BGColor")).isEmpty() ? QColor(0xEF, 0xEF, 0xEF) : FRes.Color(Menu.Attr(QStringLiteral("BGColor")));
+        // As the player paints a dark menu: light captions, a gutter a shade lighter.
+        const bool Dark = qGray(Back.rgb()) < 128;
+        const QColor Ink = Dark ? QColor(0xEE, 0xF0, 0xF4) : QColor(Qt::black);
+        const QColor Gutter = Dark ? Back.lighter(140) : Workspace;
         // Every list of items is drawn as a column; a submenu's column goes
         // right of its parent's, level by level.
         std::vector<std::vector<const TNode*>> Columns;
@@ -619,13 +623,13 @@ public:
             for (const TNode* Item : Items) {
                 const QString Link = Item->Attr(QStringLiteral("Link"));
                 if (Link.isEmpty()) {
-                    P.fillRect(0, Y + 1, W, 1, Workspace);
+                    P.fillRect(0, Y + 1, W, 1, Gutter);
                     Y += 3;
                     continue;
                 }
                 const int RowH = M.height() + 7;
-                P.fillRect(0, Y, 20, RowH, Workspace);
-                P.setPen(Qt::black);
+                P.fillRect(0, Y, 20, RowH, Gutter);
+                P.setPen(Ink);
                 P.drawText(22, Y + 3 + M.ascent(), Caption(Link));
                 const QString K = Key(Link);
                 P.drawText(W - 5 - M.horizontalAdvance(K), Y + 3 + M.ascent(), K);

@@ -419,7 +419,7 @@ TSheet ButtonSheet()
     const TBarIcon BarIcons[] = {
         {"Open", TIcon::Open}, {"Prev", TIcon::Prev}, {"Next", TIcon::Next}, {"Rewind", TIcon::Rewind},
         {"Forward", TIcon::Forward}, {"Restart", TIcon::Restart}, {"FrameStep", TIcon::FrameStep},
-        {"Full", TIcon::FullScreen}, {"PList", TIcon::PlayList}, {"Info", TIcon::Info}, {"Gear", TIcon::Gear},
+        {"PList", TIcon::PlayList}, {"Info", TIcon::Info}, {"Gear", TIcon::Gear},
         {"Audio", TIcon::Sliders}, {"Video", TIcon::Monitor}, {"Track", TIcon::Music}, {"Decoder", TIcon::Chip},
         {"ZoomIn", TIcon::ZoomIn}, {"ZoomOut", TIcon::ZoomOut}, {"Original", TIcon::Original},
         {"Reload", TIcon::Reload}, {"Skin", TIcon::Palette},
@@ -431,6 +431,8 @@ TSheet ButtonSheet()
     }
     S.Areas.push_back(Faces("Mute", 32, 32, Toggle(TIcon::Volume, TIcon::Mute, 20, false), true, "two states: sound on, muted"));
     S.Areas.push_back(Faces("Repeat", 32, 32, Toggle(TIcon::Repeat, TIcon::RepeatOn, 20, true), true, "two states: off, on"));
+    S.Areas.push_back(Faces("Full", 32, 32, Toggle(TIcon::FullScreen, TIcon::Windowed, 20, false), true,
+                            "two states: in a window, full screen"));
     TFace Play;
     Play.Style = TFaceStyle::Primary;
     Play.Surface = Chrome;
@@ -462,7 +464,7 @@ TSheet ButtonSheet()
     // The tiles of the menu window.
     const TBarIcon TileIcons[] = {
         {"MOpen", TIcon::Open}, {"MPrev", TIcon::Prev}, {"MNext", TIcon::Next}, {"MMain", TIcon::Monitor},
-        {"MList", TIcon::PlayList}, {"MFull", TIcon::FullScreen}, {"MCinema", TIcon::Film}, {"MInfo", TIcon::Info},
+        {"MList", TIcon::PlayList}, {"MCinema", TIcon::Film}, {"MInfo", TIcon::Info},
         {"MPrefs", TIcon::Gear}, {"MAbout", TIcon::Logo}, {"MExit", TIcon::Exit},
     };
     First = true;
@@ -471,6 +473,7 @@ TSheet ButtonSheet()
         First = false;
     }
     S.Areas.push_back(Faces("MPlay", 96, 64, Tile(TIcon::Play, TIcon::Pause), true));
+    S.Areas.push_back(Faces("MFull", 96, 64, Tile(TIcon::FullScreen, TIcon::Windowed), true));
     return S;
 }
 

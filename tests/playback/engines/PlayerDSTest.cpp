@@ -8,6 +8,8 @@
 #include "TestMedia.h"
 #include "VideoWindow.h"
 
+#include <gst/gst.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -118,6 +120,16 @@ TEST_F(TPlayerDSFixture, FilmLoadsPlaysAndSeeks)
     EXPECT_EQ(Window.VideoSize, QPoint(160, 120));
     EXPECT_NE(Entities.GetHolder("Audio.Volume0")->Entity, nullptr);
     EXPECT_EQ(Entities.GetHolder("Audio.NextTrack")->Entity, nullptr);
+    // The picture entities start neutral and reach the balance element.
+    EXPECT_EQ(Entities.GetValue("Video.Brightness"), 50);
+    EXPECT_EQ(Entities.GetValue("Video.Contrast"), 50);
+    EXPECT_NE(Entities.GetHolder("Video.DecoderSettings")->Entity, nullptr);
+    Entities.Execute("Video.BrightnessUp");
+    EXPECT_EQ(Entities.GetValue("Video.Brightness"), 55);
+    gdouble Brightness = 0;
+    ASSERT_TRUE(P.Graph().VideoBalance());
+    g_object_get(P.Graph().VideoBalance(), "brightness", &Brightness, nullptr);
+    EXPECT_NEAR(Brightness, 0.1, 1e-9);
     EXPECT_TRUE(Modals.empty());
     EXPECT_TRUE(Alerts.empty()) << Alerts.front();
     // Every MJPEG frame is a key frame.
@@ -142,6 +154,9 @@ TEST_F(TPlayerDSFixture, FilmLoadsPlaysAndSeeks)
     P.Close();
     EXPECT_EQ(Entities.GetHolder("Audio.Volume0")->Entity, nullptr);
     EXPECT_EQ(Entities.GetHolder("Player.Seek")->Entity, nullptr);
+    for (const char* Name : {"Video.Brightness", "Video.BrightnessUp", "Video.BrightnessDown", "Video.Contrast",
+                             "Video.Saturation", "Video.DecoderSettings"})
+        EXPECT_EQ(Entities.GetHolder(Name)->Entity, nullptr) << Name;
 }
 
 TEST_F(TPlayerDSFixture, UnknownVideoCodecPlaysTheSoundAndAsksForTheCodec)
@@ -153,6 +168,7 @@ TEST_F(TPlayerDSFixture, UnknownVideoCodecPlaysTheSoundAndAsksForTheCodec)
     ASSERT_TRUE(P.LoadFile(Film));
     EXPECT_FALSE(P.HasVideo());
     EXPECT_TRUE(P.HasAudio());
+    EXPECT_EQ(Entities.GetHolder("Video.Brightness")->Entity, nullptr) << "no picture, no picture entities";
     // "QQ42" read as a little-endian number.
     EXPECT_EQ(Modals, std::vector<std::string>{"WebRequest " + CodecLookupAddress("vidc=32345151")});
     EXPECT_EQ(Entities.GetHolder("WebRequest.Link")->Entity, nullptr);

@@ -1,14 +1,18 @@
 // The graph helper on real pipelines: files of every common kind made at
 // test time are loaded, played, paused, sought and run to their end; broken
 // and partly undecodable files give the documented result codes; frames and
-// the overlay window show the colour bars the files were made of.
+// the overlay window show the colour bars the files were made of; the
+// picture adjustments reach the balance element, or a decoder adjusting its
+// own picture.
 #include "GraphHelper.h"
+#include "GstHandles.h"
 #include "MultiLog.h"
 #include "PropertyDialog.h"
 #include "Settings.h"
 #include "TestMedia.h"
 
 #include <gst/gst.h>
+#include <gst/video/colorbalance.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -717,6 +721,211 @@ TEST_F(GraphHelper, FramesModeDeliversTheColourBars)
     EXPECT_TRUE(WaitFor([&] { return Frames > Before; }));
     // SetOwner has no window to attach in this mode.
     Graph->SetOwner(1);
+}
+
+// Picture adjustments ---------------------------------------------------------
+
+double MeanLuminance(const QImage& Image)
+{
+    double Sum = 0;
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X) {
+            const QColor C = Image.pixelColor(X, Y);
+            Sum += 0.299 * C.red() + 0.587 * C.green() + 0.114 * C.blue();
+        }
+    return Image.isNull() ? 0 : Sum / (double(Image.width()) * Image.height());
+}
+
+double BalanceProperty(GstElement* Balance, const char* Name)
+{
+    gdouble Value = -99;
+    g_object_get(Balance, Name, &Value, nullptr);
+    return Value;
+}
+
+TEST_F(GraphHelper, PictureAdjustmentsGoToTheBalanceElementEvenWhilePaused)
+{
+    // Nothing loaded: nothing adjusts, the values are neutral.
+    EXPECT_EQ(Graph->DetectVideoProcessor().Kind, TVideoProcessorKind::Unknown);
+    const TPictureValues Idle = Graph->GetVideoProperties();
+    EXPECT_EQ(std::vector<int>({Idle.Brightness, Idle.Contrast, Idle.Saturation}), std::vector<int>({50, 50, 50}));
+    Graph->SetVideoProperties(80, 80, 80);
+
+    const std::string Path = Make(TKind::Avi, 2.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    Graph->SetVideoOutput(TVideoOutput::Frames);
+    ASSERT_EQ(Load(Path), 0);
+    ASSERT_TRUE(WaitFor([&] { return Frames > 0; }));
+    const double Before = MeanLuminance(LastFrame);
+
+    const TVideoProcessor Processor = Graph->DetectVideoProcessor();
+    EXPECT_EQ(Processor.Kind, TVideoProcessorKind::VideoProc);
+    GstElement* Balance = Graph->VideoBalance();
+    ASSERT_TRUE(Balance);
+    EXPECT_EQ(Processor.Component, Balance);
+    TPictureValues Now = Graph->GetVideoProperties();
+    EXPECT_EQ(std::vector<int>({Now.Brightness, Now.Contrast, Now.Saturation}), std::vector<int>({50, 50, 50}));
+
+    // Brightness 75 is 0.5 on the element's -1..1; the others stay.
+    const int Seen = Frames;
+    Graph->SetVideoProperties(75, -1, -1);
+    EXPECT_DOUBLE_EQ(BalanceProperty(Balance, "brightness"), 0.5);
+    EXPECT_DOUBLE_EQ(BalanceProperty(Balance, "contrast"), 1.0);
+    EXPECT_DOUBLE_EQ(BalanceProperty(Balance, "saturation"), 1.0);
+    Now = Graph->GetVideoProperties();
+    EXPECT_EQ(std::vector<int>({Now.Brightness, Now.Contrast, Now.Saturation}), std::vector<int>({75, 50, 50}));
+    // The paused picture is drawn again, brighter.
+    ASSERT_TRUE(WaitFor([&] { return Frames > Seen; }));
+    EXPECT_GT(MeanLuminance(LastFrame), Before + 40);
+
+    // Contrast and saturation run 0..2; above 100 counts as 100.
+    Graph->SetVideoProperties(-1, 0, 150);
+    EXPECT_DOUBLE_EQ(BalanceProperty(Balance, "brightness"), 0.5);
+    EXPECT_DOUBLE_EQ(BalanceProperty(Balance, "contrast"), 0.0);
+    EXPECT_DOUBLE_EQ(BalanceProperty(Balance, "saturation"), 2.0);
+    Graph->SetVideoProperties(49, 50, 50);
+    EXPECT_NEAR(BalanceProperty(Balance, "brightness"), -0.02, 1e-9);
+    Now = Graph->GetVideoProperties();
+    EXPECT_EQ(std::vector<int>({Now.Brightness, Now.Contrast, Now.Saturation}), std::vector<int>({49, 50, 50}));
+    EXPECT_TRUE(PlayPast(Second / 2));
+}
+
+// A decoder that adjusts its own picture through the colour-balance
+// interface, with the channels and ranges a test gives it.
+struct TestAdjustingDecoder {
+    GstElement Parent;
+    GList* Channels;
+    int Values[4];
+};
+struct TestAdjustingDecoderClass {
+    GstElementClass Parent;
+};
+
+const GList* AdjustingChannels(GstColorBalance* Balance)
+{
+    return reinterpret_cast<TestAdjustingDecoder*>(Balance)->Channels;
+}
+
+int ChannelIndex(TestAdjustingDecoder* Self, GstColorBalanceChannel* Channel)
+{
+    return g_list_index(Self->Channels, Channel);
+}
+
+void AdjustingSetValue(GstColorBalance* Balance, GstColorBalanceChannel* Channel, gint Value)
+{
+    auto* Self = reinterpret_cast<TestAdjustingDecoder*>(Balance);
+    if (const int Index = ChannelIndex(Self, Channel); Index >= 0 && Index < 4)
+        Self->Values[Index] = Value;
+}
+
+gint AdjustingGetValue(GstColorBalance* Balance, GstColorBalanceChannel* Channel)
+{
+    auto* Self = reinterpret_cast<TestAdjustingDecoder*>(Balance);
+    const int Index = ChannelIndex(Self, Channel);
+    return Index >= 0 && Index < 4 ? Self->Values[Index] : 0;
+}
+
+GstColorBalanceType AdjustingBalanceType(GstColorBalance*) { return GST_COLOR_BALANCE_SOFTWARE; }
+
+void test_adjusting_decoder_balance_init(GstColorBalanceInterface* Interface)
+{
+    Interface->list_channels = AdjustingChannels;
+    Interface->set_value = AdjustingSetValue;
+    Interface->get_value = AdjustingGetValue;
+    Interface->get_balance_type = AdjustingBalanceType;
+}
+
+G_DEFINE_TYPE_WITH_CODE(TestAdjustingDecoder, test_adjusting_decoder, GST_TYPE_ELEMENT,
+                        G_IMPLEMENT_INTERFACE(GST_TYPE_COLOR_BALANCE, test_adjusting_decoder_balance_init))
+
+void test_adjusting_decoder_finalize(GObject* Object)
+{
+    g_list_free_full(reinterpret_cast<TestAdjustingDecoder*>(Object)->Channels, g_object_unref);
+    G_OBJECT_CLASS(test_adjusting_decoder_parent_class)->finalize(Object);
+}
+
+void test_adjusting_decoder_class_init(TestAdjustingDecoderClass* Class)
+{
+    G_OBJECT_CLASS(Class)->finalize = test_adjusting_decoder_finalize;
+}
+
+void test_adjusting_decoder_init(TestAdjustingDecoder* Self)
+{
+    Self->Channels = nullptr;
+    for (int& Value : Self->Values)
+        Value = 0;
+}
+
+struct TChannelSpec {
+    const char* Label;
+    int Min, Max, Value;
+};
+
+// An adjusting decoder with the given channels; the caller owns it.
+TElementPtr AdjustingDecoder(std::initializer_list<TChannelSpec> Specs)
+{
+    auto* Self = static_cast<TestAdjustingDecoder*>(g_object_new(test_adjusting_decoder_get_type(), nullptr));
+    gst_object_ref_sink(Self);
+    int Index = 0;
+    for (const TChannelSpec& Spec : Specs) {
+        auto* Channel = static_cast<GstColorBalanceChannel*>(g_object_new(GST_TYPE_COLOR_BALANCE_CHANNEL, nullptr));
+        Channel->label = g_strdup(Spec.Label);
+        Channel->min_value = Spec.Min;
+        Channel->max_value = Spec.Max;
+        Self->Channels = g_list_append(Self->Channels, Channel);
+        Self->Values[Index++] = Spec.Value;
+    }
+    return TElementPtr(GST_ELEMENT(Self));
+}
+
+TEST(VideoProcessing, DecodersAdjustingTheirPictureInEitherLayout)
+{
+    TGraphHelper::InitFramework();
+    TElementPtr Balance = MakeElement("videobalance");
+    std::vector<std::string> Failed;
+    auto Note = [&](const std::string& Step) { Failed.push_back(Step); };
+    auto Values = [](const TPictureValues& V) { return std::vector<int>{V.Brightness, V.Contrast, V.Saturation}; };
+
+    // Brightness counted from 0: the "DivX 5" layout.
+    TElementPtr Five = AdjustingDecoder({{"BRIGHTNESS", 0, 255, 153}, {"CONTRAST", -127, 128, 0}, {"SATURATION", -127, 128, 128}});
+    auto* FiveSelf = reinterpret_cast<TestAdjustingDecoder*>(Five.get());
+    TVideoProcessor Processor = DetectVideoProcessor(nullptr, Five.get());
+    EXPECT_EQ(Processor.Kind, TVideoProcessorKind::DivX5);
+    EXPECT_EQ(Processor.Component, Five.get());
+    EXPECT_EQ(Values(ReadPicture(Processor, Note)), std::vector<int>({60, 49, 100}));
+    WritePicture(Processor, 60, -1, 40, Note);
+    EXPECT_EQ(FiveSelf->Values[0], 153) << "153 is -103 as a signed byte, and the channel counts from 0";
+    EXPECT_EQ(FiveSelf->Values[1], 0) << "left as it was";
+    EXPECT_EQ(FiveSelf->Values[2], -25);
+    WritePicture(Processor, 40, 49, -1, Note);
+    EXPECT_EQ(FiveSelf->Values[0], 102);
+    EXPECT_EQ(FiveSelf->Values[1], -3);
+
+    // Every value centred on 0: the "DivX 4" layout; a missing channel is
+    // a failing step, and the other steps still run.
+    TElementPtr Four = AdjustingDecoder({{"XV_BRIGHTNESS", -127, 128, 0}, {"Contrast", -127, 128, -127}});
+    auto* FourSelf = reinterpret_cast<TestAdjustingDecoder*>(Four.get());
+    Processor = DetectVideoProcessor(nullptr, Four.get());
+    EXPECT_EQ(Processor.Kind, TVideoProcessorKind::DivX4);
+    EXPECT_EQ(Values(ReadPicture(Processor, Note)), std::vector<int>({49, 0, 50}));
+    EXPECT_EQ(Failed, std::vector<std::string>{"DivX4.GetSaturation"});
+    WritePicture(Processor, 49, 100, 10, Note);
+    EXPECT_EQ(FourSelf->Values[0], -3);
+    EXPECT_EQ(FourSelf->Values[1], 128);
+    EXPECT_EQ(Failed, (std::vector<std::string>{"DivX4.GetSaturation", "DivX4.SetSaturation"}));
+
+    // The balance element comes first; elements without the interface and
+    // none at all adjust nothing.
+    ASSERT_TRUE(Balance);
+    EXPECT_EQ(DetectVideoProcessor(Balance.get(), Five.get()).Kind, TVideoProcessorKind::VideoProc);
+    TElementPtr Plain = MakeElement("identity");
+    EXPECT_EQ(DetectVideoProcessor(nullptr, Plain.get()).Kind, TVideoProcessorKind::Unknown);
+    Processor = DetectVideoProcessor(nullptr, nullptr);
+    EXPECT_EQ(Processor.Kind, TVideoProcessorKind::Unknown);
+    EXPECT_EQ(Values(ReadPicture(Processor, Note)), std::vector<int>({50, 50, 50}));
+    WritePicture(Processor, 10, 10, 10, Note);
+    EXPECT_EQ(Failed.size(), 2u);
 }
 
 using GraphHelperOverlay = TGraphFixture;

@@ -1,8 +1,9 @@
 // The video window with a real skin window and video control on Qt's
 // offscreen platform: the video commands while a control is attached, the
-// window fitted to the video and centred, full screen, zoom, clicks and
-// drags through the window system, the wheel, dropped files, painted frames,
-// the logo and the native child window the engine draws into.
+// window fitted to the video and centred, full screen with its edge panels,
+// cursor and Esc, zoom, clicks, double clicks and drags through the window
+// system, the wheel, dropped files, painted frames, the logo and the native
+// child window the engine draws into.
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "../../core/TestFiles.h"
@@ -14,6 +15,8 @@
 #include "Settings.h"
 #include "VideoWindow.h"
 
+#include <QCursor>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScreen>
 #include <QSpontaneKeyEvent>
@@ -60,9 +63,11 @@ protected:
         VideoWindow.OnResize = [this] { ++Resizes; };
         VideoWindow.OnMouseMove = [this](QPoint Point) { MouseMoves.push_back(Point); };
         VideoWindow.OnMouseDown = [this](QPoint Point) { MouseDowns.push_back(Point); };
-        for (const char* Name : {"Application.OpenPausePlay", "Application.StayOnTop", "Audio.VolumeUp", "Audio.VolumeDown",
+        VideoWindow.OnShowCursor = [this](bool Show) { CursorChanges.push_back(Show); };
+        for (const char* Name : {"Application.OpenPlayPause", "Audio.VolumeUp", "Audio.VolumeDown",
                                  "Application.OnWheelForward", "Application.OnWheelBackward"})
             AddCommand(Name);
+        Entities.SetEntity("System.Timer", &Timer);
     }
     ~VideoTest() override
     {
@@ -71,6 +76,7 @@ protected:
             for (const auto& Holder : Entities.Holders())
                 if (Holder->Entity == Command.get())
                     Entities.SetEntity(Holder->Name, static_cast<TEntity*>(nullptr));
+        Entities.SetEntity("System.Timer", static_cast<TEntity*>(nullptr));
     }
 
     // A command that records its execution.
@@ -118,6 +124,15 @@ protected:
     }
     void MoveTo(QPoint Point) { QTest::mouseMove(FormWindow(), InForm(Point)); }
     void Release(QPoint Point) { QTest::mouseRelease(FormWindow(), Qt::LeftButton, {}, InForm(Point)); }
+    // Long enough for a click to know no second press follows.
+    static void WaitDoubleClickInterval() { QTest::qWait(QApplication::doubleClickInterval() + 100); }
+    // One "System.Timer" tick, as the core's 100 ms timer gives it.
+    void Tick(int Count = 1)
+    {
+        for (int I = 0; I < Count; ++I) {
+            Entities.SetValue("System.Timer", Entities.GetValue("System.Timer") + 1);
+        }
+    }
 
     TEntityManager Entities;
     TVideoWindow VideoWindow{&Entities};
@@ -125,6 +140,8 @@ protected:
     std::vector<std::string> Calls;
     int Attaches = 0, Detaches = 0, Resizes = 0;
     std::vector<QPoint> MouseMoves, MouseDowns;
+    std::vector<bool> CursorChanges;
+    TBaseEntity Timer{0, 0, 0};
     TMemPack Pack;
     std::unique_ptr<TXMLTree> Tree;
     std::unique_ptr<TSkinResManager> Resources;
@@ -272,6 +289,144 @@ TEST_F(VideoTest, FullScreenCoversTheScreenAndComesBackAtTheNativeSize)
     EXPECT_TRUE(Video->Draggable);
 }
 
+// The built-in skin's arrangement: four panels along the control's edges,
+// hidden until full screen reveals them.
+std::string EdgeSkin()
+{
+    return R"(<SKIN>
+  <WINDOW id="Main" Size="460,320" MinSize="100,80" BGColor="#405060">
+    <Video id="Video" Pos="6,20" Size="-6,-40" Link="Application.VideoWindow" BGColor="#102030">
+      <PANEL id="TopVideoPanel" Align="Top" Size="0,30" Visible="No" BGColor="#C8C800"/>
+      <PANEL id="BottomVideoPanel" Align="Bottom" Size="0,20" Visible="No" BGColor="#C8C800"/>
+      <PANEL id="LeftVideoPanel" Align="Left" Size="40,0" Visible="No" BGColor="#C8C800"/>
+      <PANEL id="RightVideoPanel" Align="Right" Size="50,0" Visible="No" BGColor="#C8C800"/>
+    </Video>
+  </WINDOW>
+</SKIN>)";
+}
+
+struct TRevealCase {
+    const char* What;
+    QPoint Cursor;  // from the screen's top-left corner
+    bool Left, Top, Right, Bottom;
+};
+
+TEST_F(VideoTest, FullScreenRevealsEdgePanelsAndHidesARestingCursor)
+{
+    TSkinVideo* Video = Build(EdgeSkin());
+    Form()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form()));
+    const QRect S = Screen();
+    QCursor::setPos(S.center());
+
+    // In a window the cursor always shows and the panels stay as they are.
+    Tick(20);
+    EXPECT_TRUE(CursorChanges.empty());
+    EXPECT_TRUE(Video->BottomPanel()->isHidden());
+
+    Entities.Execute("Video.FullScreen");
+    ASSERT_TRUE(Form()->isActiveWindow());
+    Tick(10);
+    EXPECT_TRUE(CursorChanges.empty()) << "ten ticks after the last move the cursor is still there";
+    Tick();
+    EXPECT_EQ(CursorChanges, std::vector<bool>{false});
+    Tick(30);
+    EXPECT_EQ(CursorChanges, std::vector<bool>{false}) << "the cursor is told once, not every tick";
+
+    // A move over the picture brings it back and starts the count again.
+    EnterForm(Video->mapFromGlobal(S.center()));
+    MoveTo(Video->mapFromGlobal(S.center()) + QPoint(5, 5));
+    Tick();
+    EXPECT_EQ(CursorChanges, (std::vector<bool>{false, true}));
+    Tick(9);
+    EXPECT_EQ(CursorChanges.size(), 2u);
+    Tick();
+    EXPECT_EQ(CursorChanges, (std::vector<bool>{false, true, false}));
+
+    // The panels follow the cursor; over a revealed panel the cursor shows.
+    const TRevealCase Cases[] = {
+        {"bottom edge", {S.width() / 2, S.height() - 1}, false, false, false, true},
+        {"bottom panel's first row", {S.width() / 2, S.height() - 20}, false, false, false, true},
+        {"just above it", {S.width() / 2, S.height() - 21}, false, false, false, false},
+        {"left edge", {0, S.height() / 2}, true, false, false, false},
+        {"top-right corner", {S.width() - 1, 0}, false, true, true, false},
+        {"right panel's first column", {S.width() - 50, S.height() / 2}, false, false, true, false},
+        {"middle", {S.width() / 2, S.height() / 2}, false, false, false, false},
+    };
+    for (const TRevealCase& C : Cases) {
+        QCursor::setPos(S.topLeft() + C.Cursor);
+        Tick();
+        EXPECT_EQ(Video->LeftPanel()->isVisible(), C.Left) << C.What;
+        EXPECT_EQ(Video->TopPanel()->isVisible(), C.Top) << C.What;
+        EXPECT_EQ(Video->RightPanel()->isVisible(), C.Right) << C.What;
+        EXPECT_EQ(Video->BottomPanel()->isVisible(), C.Bottom) << C.What;
+        const bool AnyPanel = C.Left || C.Top || C.Right || C.Bottom;
+        EXPECT_EQ(VideoWindow.CursorShown(), AnyPanel) << C.What;
+    }
+
+    // Revealed, then back in a window: panels gone, cursor back.
+    QCursor::setPos(S.topLeft() + QPoint(0, S.height() - 1));
+    Tick();
+    ASSERT_TRUE(Video->BottomPanel()->isVisible());
+    Entities.Execute("Video.FullScreen");
+    for (TVodaControl* Panel : {Video->LeftPanel(), Video->TopPanel(), Video->RightPanel(), Video->BottomPanel()})
+        EXPECT_TRUE(Panel->isHidden());
+    EXPECT_TRUE(VideoWindow.CursorShown());
+    EXPECT_EQ(CursorChanges.back(), true);
+}
+
+TEST_F(VideoTest, AControlGoingInFullScreenGivesTheCursorBack)
+{
+    Build();
+    Form()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form()));
+    QCursor::setPos(Screen().center());
+    Entities.Execute("Video.FullScreen");
+    Tick(11);
+    ASSERT_EQ(CursorChanges, std::vector<bool>{false});
+    Window.reset();
+    EXPECT_EQ(CursorChanges, (std::vector<bool>{false, true}));
+    Tick(20);
+    EXPECT_EQ(CursorChanges.size(), 2u) << "a detached window no longer follows the timer";
+}
+
+TEST_F(VideoTest, EscLeavesFullScreenBeforeAnyKeyBindingSeesIt)
+{
+    Build();
+    std::vector<int> Keys;
+    // As the key map does: Enter toggles full screen.
+    Window->Form->OnKeyDown = [&](QKeyEvent& Event) {
+        if (Event.key() != Qt::Key_Shift)
+            Keys.push_back(Event.key());
+        if (Event.key() == Qt::Key_Return)
+            Entities.Execute("Video.FullScreen");
+    };
+    auto PressKey = [](Qt::Key Key, QWidget* Fallback, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        QWidget* Focus = QApplication::focusWidget();
+        QTest::keyClick(Focus ? Focus : Fallback, Key, Modifiers);
+    };
+
+    PressKey(Qt::Key_Return, Form());
+    EXPECT_EQ(Entities.GetValue("Video.FullScreen"), 1) << "one key, one toggle";
+    Keys.clear();
+    PressKey(Qt::Key_Escape, Form());
+    EXPECT_EQ(Entities.GetValue("Video.FullScreen"), 0);
+    EXPECT_TRUE(Keys.empty()) << "the key map never hears this Esc (it would leave the program)";
+    EXPECT_EQ(Video()->size(), QSize(480, 240)) << "back at the native size";
+
+    // In a window Esc goes to the key map as before.
+    PressKey(Qt::Key_Escape, Form());
+    EXPECT_EQ(Keys, std::vector<int>{Qt::Key_Escape});
+    EXPECT_EQ(Entities.GetValue("Video.FullScreen"), 0);
+
+    // Other keys, and Esc with a modifier, pass on in full screen.
+    Entities.Execute("Video.FullScreen");
+    PressKey(Qt::Key_Space, Form());
+    PressKey(Qt::Key_Escape, Form(), Qt::ShiftModifier);
+    EXPECT_EQ(Keys, (std::vector<int>{Qt::Key_Escape, Qt::Key_Space, Qt::Key_Escape}));
+    EXPECT_EQ(Entities.GetValue("Video.FullScreen"), 1);
+}
+
 TEST_F(VideoTest, ZoomCommandsStepSetAndReset)
 {
     // A skin spelled the name first, in its own case: the step still knows it.
@@ -334,7 +489,9 @@ TEST_F(VideoTest, AClickPlaysOrPausesADragOnlyMovesTheWindow)
     EXPECT_EQ(MouseDowns, std::vector<QPoint>{Point});
     EXPECT_EQ(Video->MouseDownPos(), Video->mapToGlobal(Point));
     Release(Point);
-    EXPECT_EQ(Calls, std::vector<std::string>{"Application.OpenPausePlay"});
+    EXPECT_TRUE(Calls.empty()) << "a click waits: it may be the first half of a double click";
+    WaitDoubleClickInterval();
+    EXPECT_EQ(Calls, std::vector<std::string>{"Application.OpenPlayPause"});
 
     // The window follows the cursor; released elsewhere on the screen.
     Calls.clear();
@@ -343,6 +500,7 @@ TEST_F(VideoTest, AClickPlaysOrPausesADragOnlyMovesTheWindow)
     MoveTo(Point + QPoint(30, 20));
     EXPECT_EQ(Form()->pos(), Start + QPoint(30, 20));
     Release(Point);
+    WaitDoubleClickInterval();
     EXPECT_TRUE(Calls.empty());
 
     // Without window dragging (full screen) the window stays.
@@ -351,11 +509,12 @@ TEST_F(VideoTest, AClickPlaysOrPausesADragOnlyMovesTheWindow)
     Press(Point);
     MoveTo(Point + QPoint(30, 20));
     Release(Point + QPoint(30, 20));
+    WaitDoubleClickInterval();
     EXPECT_EQ(Form()->pos(), Fixed);
     EXPECT_TRUE(Calls.empty());
 }
 
-TEST_F(VideoTest, DoubleClickTogglesTwiceThenFullScreenAndStayOnTop)
+TEST_F(VideoTest, DoubleClickOnlyTogglesFullScreenAndNeverPlaysOrPauses)
 {
     // A window the control does not attach to: its commands are recorded.
     AddCommand(std::string(TVideoWindow::EntityName));
@@ -364,9 +523,9 @@ TEST_F(VideoTest, DoubleClickTogglesTwiceThenFullScreenAndStayOnTop)
     ASSERT_EQ(Video()->VideoWindow(), nullptr);
     EnterForm(QPoint(60, 60));
     QTest::mouseDClick(FormWindow(), Qt::LeftButton, {}, InForm(QPoint(60, 60)));
-    const std::vector<std::string> Expected = {"Application.OpenPausePlay", "Video.FullScreen", "Application.StayOnTop",
-                                               "Application.OpenPausePlay"};
-    EXPECT_EQ(Calls, Expected);
+    EXPECT_EQ(Calls, std::vector<std::string>{"Video.FullScreen"});
+    WaitDoubleClickInterval();
+    EXPECT_EQ(Calls, std::vector<std::string>{"Video.FullScreen"}) << "neither the first click nor the last release plays";
 }
 
 TEST_F(VideoTest, DoubleClickOnAttachedControlGoesFullScreen)
@@ -376,7 +535,8 @@ TEST_F(VideoTest, DoubleClickOnAttachedControlGoesFullScreen)
     QTest::mouseDClick(FormWindow(), Qt::LeftButton, {}, InForm(QPoint(60, 60)));
     EXPECT_EQ(Entities.GetValue("Video.FullScreen"), 1);
     EXPECT_EQ(Video->size(), Screen().size());
-    EXPECT_NE(std::find(Calls.begin(), Calls.end(), "Application.StayOnTop"), Calls.end());
+    WaitDoubleClickInterval();
+    EXPECT_TRUE(Calls.empty());
 }
 
 TEST_F(VideoTest, WheelTurnsTheVolumeAndIsNotPassedOn)
@@ -622,7 +782,8 @@ TEST_F(VideoTest, MouseOnTheNativeWindowReachesTheControl)
     ASSERT_FALSE(MouseMoves.empty());
     EXPECT_EQ(MouseMoves.back(), Point);
     EXPECT_EQ(MouseDowns, std::vector<QPoint>{Point});
-    EXPECT_EQ(Calls, std::vector<std::string>{"Application.OpenPausePlay"});
+    WaitDoubleClickInterval();
+    EXPECT_EQ(Calls, std::vector<std::string>{"Application.OpenPlayPause"});
 }
 
 TEST_F(VideoTest, SkinGoingWhileVideoShowsLetsTheEngineGoFirst)

@@ -1,12 +1,15 @@
 // The arithmetic beside the video window and the video control: where the
 // picture goes in the control, how big the window must be for a control
-// size, where it goes to centre the control, and where the logo is drawn.
+// size, where it goes to centre the control, where the logo is drawn, which
+// edge panels full screen shows, when the cursor goes, and what clicks mean.
 #include "SkinVideo.h"
 #include "VideoWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -117,6 +120,110 @@ TEST(VideoLogo, ShrinksToFitNeverEnlargesAndCentres)
         EXPECT_EQ(LogoRect(C.Logo, C.Area), C.Expected) << C.What;
     EXPECT_TRUE(LogoRect({0, 0}, {200, 100}).isEmpty());
     EXPECT_TRUE(LogoRect({40, 20}, {0, 100}).isEmpty());
+}
+
+struct TEdgeCase {
+    const char* What;
+    QPoint Cursor;
+    TEdgePanels Expected;
+};
+
+TEST(VideoEdgePanels, EachPanelShowsWithinItsSizeOfItsEdge)
+{
+    // 1280 x 800; left 52 wide, top 44 high, right 52 wide, bottom 84 high.
+    const QRect Screen(0, 0, 1280, 800);
+    auto At = [&](QPoint Cursor) { return EdgePanelsAt(Cursor, Screen, 52, 44, 52, 84); };
+    const TEdgeCase Cases[] = {
+        {"middle: none", {640, 400}, {}},
+        {"left edge", {0, 400}, {true, false, false, false}},
+        {"left panel's last column", {52, 400}, {true, false, false, false}},
+        {"just right of the left panel", {53, 400}, {}},
+        {"top edge", {640, 0}, {false, true, false, false}},
+        {"top panel's last row", {640, 44}, {false, true, false, false}},
+        {"below the top panel", {640, 45}, {}},
+        {"right edge", {1279, 400}, {false, false, true, false}},
+        {"right panel's first column", {1228, 400}, {false, false, true, false}},
+        {"left of the right panel", {1227, 400}, {}},
+        {"bottom edge", {640, 799}, {false, false, false, true}},
+        {"bottom panel's first row", {640, 716}, {false, false, false, true}},
+        {"above the bottom panel", {640, 715}, {}},
+        {"bottom-left corner: both", {0, 799}, {true, false, false, true}},
+        {"top-right corner: both", {1279, 0}, {false, true, true, false}},
+    };
+    for (const TEdgeCase& C : Cases)
+        EXPECT_EQ(At(C.Cursor), C.Expected) << C.What;
+
+    // A second screen to the right: measured from its own corner.
+    const TEdgePanels Second = EdgePanelsAt({1280 + 10, 1023}, {1280, 0, 1920, 1024}, 52, 44, 52, 84);
+    EXPECT_EQ(Second, (TEdgePanels{true, false, false, true}));
+    // A skin without a panel passes 0: only the very edge row or column.
+    const TEdgePanels Thin = EdgePanelsAt({1, 1}, Screen, 0, 0, 0, 0);
+    EXPECT_EQ(Thin, TEdgePanels{});
+}
+
+TEST(VideoCursor, HiddenAfterTenTicksWithoutAMove)
+{
+    // Reset by a move to 10: ten ticks keep the cursor, the eleventh hides it.
+    int Countdown = 10;
+    for (int Tick = 1; Tick <= 10; ++Tick) {
+        const TCursorTick Step = CursorTick(Countdown);
+        EXPECT_TRUE(Step.Show) << "tick " << Tick;
+        EXPECT_EQ(Step.Countdown, 10 - Tick);
+        Countdown = Step.Countdown;
+    }
+    for (int Tick = 0; Tick < 3; ++Tick) {
+        const TCursorTick Step = CursorTick(Countdown);
+        EXPECT_FALSE(Step.Show);
+        EXPECT_EQ(Step.Countdown, 0);
+        Countdown = Step.Countdown;
+    }
+    EXPECT_FALSE(CursorTick(-3).Show);
+}
+
+struct TClickCase {
+    const char* What;
+    // Events in order: 'c' a click (release at the press spot), 'd' the
+    // second press of a double click, 't' the click timer firing; each at
+    // the time beside it.
+    std::vector<std::pair<char, int64_t>> Events;
+    std::vector<TClickAction> Expected;
+};
+
+TEST(VideoClicks, AClickWaitsForTheDoubleClickIntervalADoubleClickOnlyGoesFullScreen)
+{
+    constexpr int64_t Interval = 400;
+    const TClickCase Cases[] = {
+        {"a lone click plays or pauses once its interval is over", {{'c', 0}, {'t', 400}}, {TClickAction::PlayPause}},
+        {"not before", {{'c', 0}, {'t', 399}, {'t', 400}}, {TClickAction::PlayPause}},
+        {"only once", {{'c', 0}, {'t', 400}, {'t', 900}}, {TClickAction::PlayPause}},
+        {"a double click only goes full screen", {{'c', 0}, {'d', 150}, {'t', 400}, {'t', 800}},
+         {TClickAction::FullScreen}},
+        {"the double click's release is no click: nothing waits", {{'c', 0}, {'d', 150}, {'t', 550}},
+         {TClickAction::FullScreen}},
+        {"two clicks further apart than the interval each play or pause", {{'c', 0}, {'t', 400}, {'c', 900}, {'t', 1300}},
+         {TClickAction::PlayPause, TClickAction::PlayPause}},
+        {"a double click after a lone click", {{'c', 0}, {'t', 400}, {'c', 900}, {'d', 1000}, {'t', 1300}},
+         {TClickAction::PlayPause, TClickAction::FullScreen}},
+        {"a double click whose first press was a drag still goes full screen", {{'d', 100}, {'t', 500}},
+         {TClickAction::FullScreen}},
+    };
+    for (const TClickCase& C : Cases) {
+        TClickDecision Decision;
+        std::vector<TClickAction> Actions;
+        for (const auto& [Kind, Time] : C.Events) {
+            TClickAction Action = TClickAction::None;
+            if (Kind == 'c')
+                Decision.Clicked(Time);
+            else if (Kind == 'd')
+                Action = Decision.DoubleClicked();
+            else
+                Action = Decision.Due(Time, Interval);
+            if (Action != TClickAction::None)
+                Actions.push_back(Action);
+        }
+        EXPECT_EQ(Actions, C.Expected) << C.What;
+        EXPECT_FALSE(Decision.Waiting()) << C.What;
+    }
 }
 
 }  // namespace

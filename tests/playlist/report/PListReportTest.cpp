@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -86,10 +88,9 @@ TEST(ReportTemplate, BuiltInTemplateHasTheTableRowAndFooter)
     ASSERT_TRUE(T.HasEntries);
     EXPECT_EQ(T.Entry,
               "<TR bgcolor=\"%CellColor%\"><TD bgcolor=\"#CCCCCC\">%No%</TD><TD>%FileName%</TD><TD>%DurationText%</TD>"
-              "<TD>%Artist%<BR>%Title%</TD><TD>%VideoCodec%, %VideoWidth%x%VideoHeight%, %VideoFPS%</TD>"
-              "<TD>%AudioCodec%, %AudioFormat%, %AudioBitRate%</TD><TD>%SizeMb%</TD></TR>\r\n");
+              "<TD>%Artist%<BR>%Title%</TD><TD>%Video%</TD><TD>%Audio%</TD><TD>%SizeMb%</TD></TR>\r\n");
     EXPECT_EQ(T.Footer, "</TABLE></BODY></HTML>");
-    EXPECT_NE(T.Header.find("<TITLE>QV report</TITLE>"), std::string::npos);
+    EXPECT_NE(T.Header.find("<TITLE>Valmora playlist report</TITLE>"), std::string::npos);
     EXPECT_NE(T.Header.find("<TR bgcolor=\"#CCCCCC\"><TH>No</TH><TH>File Name</TH><TH>Duration</TH>"
                             "<TH>Artist/Title</TH><TH>Video</TH><TH>Audio</TH><TH>File Size</TH></TR>"),
               std::string::npos);
@@ -269,6 +270,134 @@ TEST_F(ReportFiles, ShippedPlainTextTemplateWritesOneLinePerEntry)
     EXPECT_EQ(Rows[1].substr(0, 21), "1\tArtist - Song.mp3\tM");
     EXPECT_EQ(Rows[2].substr(0, 11), "2\tgone.avi\t");
     EXPECT_EQ(Rows[3].substr(0, 2), "3\t");
+}
+
+TEST(ReportTemplate, KindAndExtensionFromTheMask)
+{
+    EXPECT_EQ(ReportTemplateKind("*.htm;*.html", ""), TTemplateKind::HTML);
+    EXPECT_EQ(ReportTemplateKind("*.HTML", ""), TTemplateKind::HTML);
+    EXPECT_EQ(ReportTemplateKind("*.txt", "<!DOCTYPE html>\n<Html>"), TTemplateKind::HTML);
+    EXPECT_EQ(ReportTemplateKind("*.txt", "No\tName <b>"), TTemplateKind::Text);
+    EXPECT_EQ(ReportTemplateKind("", ""), TTemplateKind::Text);
+
+    const std::vector<std::tuple<std::string, std::string, std::string>> Cases = {
+        {"/r/report", "*.htm;*.html", "/r/report.htm"},
+        {"/r/report", "*.csv", "/r/report.csv"},
+        {"/r/report.html", "*.htm;*.html", "/r/report.html"},  // the user's own extension stays
+        {"/r/report.txt", "*.htm", "/r/report.txt"},
+        {"/r.d/report", "*.txt", "/r.d/report.txt"},          // a point in a folder is no extension
+        {"/r/report", "*.*", "/r/report"},
+        {"/r/report", "*", "/r/report"},
+        {"/r/report", "", "/r/report"},
+        {"/r/report", "*.[ch]", "/r/report"},
+        {"/r/", "*.htm", "/r/"},
+    };
+    for (const auto& [Path, Pattern, Expected] : Cases)
+        EXPECT_EQ(WithPatternExtension(Path, Pattern), Expected) << Path << " " << Pattern;
+
+    // A template file's kind comes with its text.
+    TTempFolder Folder;
+    WriteText(Folder.File("page.txt"), "*.html\n%EntryStart%%Title%%EntryEnd%");
+    WriteText(Folder.File("plain.txt"), "*.txt\n%EntryStart%%Title%%EntryEnd%");
+    const std::vector<TReportTemplateFile> Files = ListReportTemplates(Folder.Path + "/");
+    std::string Text;
+    TTemplateKind Kind = TTemplateKind::Text;
+    ASSERT_TRUE(ChooseReportTemplate(1, Files, Text, &Kind));
+    EXPECT_EQ(Kind, TTemplateKind::HTML);
+    ASSERT_TRUE(ChooseReportTemplate(2, Files, Text, &Kind));
+    EXPECT_EQ(Kind, TTemplateKind::HTML);
+    ASSERT_TRUE(ChooseReportTemplate(3, Files, Text, &Kind));
+    EXPECT_EQ(Kind, TTemplateKind::Text);
+    std::string Mask;
+    ASSERT_TRUE(LoadReportTemplate(Files[0].Path, Text, &Mask));
+    EXPECT_EQ(Mask, "*.html");
+}
+
+TEST_F(ReportFiles, HTMLEscapesTagAndFileNameText)
+{
+    const std::string Odd = Folder.File("Tom & Jerry - <Chase>.mp3");
+    WriteText(Odd, Bytes({0xFF, 0xFB, 0x90, 0x00}, 4000));
+    TCapture Html;
+    ASSERT_TRUE(TPlayListReport(BriefHTMLTemplate(), TTemplateKind::HTML).Write({Odd}, Html.Output()));
+    EXPECT_NE(Html.Text.find("<TD>Tom &amp; Jerry - &lt;Chase&gt;.mp3</TD>"), std::string::npos);
+    EXPECT_NE(Html.Text.find("<TD>Tom &amp; Jerry<BR>&lt;Chase&gt;</TD>"), std::string::npos);
+    // An audio-only file has a "-" for its video cell.
+    EXPECT_NE(Html.Text.find("<TD>-</TD><TD>MPEG, "), std::string::npos);
+    EXPECT_EQ(Html.Text.find("N/A"), std::string::npos);
+    TCapture Plain;
+    ASSERT_TRUE(TPlayListReport("%EntryStart%%FileName%|%Artist%%EntryEnd%").Write({Odd}, Plain.Output()));
+    EXPECT_EQ(Plain.Text, "Tom & Jerry - <Chase>.mp3|Tom & Jerry");
+}
+
+// A detector that holds every call until the test lets it go: entries as
+// slow as the test wants.
+class TGateDetector : public TMediaDetector {
+public:
+    bool Detect(const std::string&, TDetectedStreams&) override
+    {
+        std::unique_lock<std::mutex> Lock(FLock);
+        ++FCalls;
+        FChanged.notify_all();
+        FChanged.wait(Lock, [this] { return FAllowed >= FCalls; });
+        return false;
+    }
+    void Allow(int Calls)
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        FAllowed = Calls;
+        FChanged.notify_all();
+    }
+    void WaitForCall(int Call)
+    {
+        std::unique_lock<std::mutex> Lock(FLock);
+        FChanged.wait(Lock, [&] { return FCalls >= Call; });
+    }
+    int Calls()
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        return FCalls;
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    int FCalls = 0;
+    int FAllowed = 0;
+};
+
+TEST_F(ReportFiles, JobOnAWorkerCountsAndCancelsBetweenEntries)
+{
+    const std::string Path = Folder.File("report.txt");
+    WriteText(Path, "previous");
+    TGateDetector Gate;
+    TPlayListReport Report("%EntryStart%%No% %FileFormat%\n%EntryEnd%");
+    Report.SetMediaDetector(&Gate);
+    {
+        TReportJob Job(Report, {Missing, Missing, Missing, Missing, Missing}, Path);
+        EXPECT_EQ(Job.Total(), 5);
+        Gate.WaitForCall(1);
+        // The first entry is in the detector: nothing done, the caller free.
+        EXPECT_EQ(Job.Done(), 0);
+        EXPECT_FALSE(Job.Finished());
+        Gate.Allow(2);
+        Gate.WaitForCall(3);
+        EXPECT_EQ(Job.Done(), 2);
+        Job.Cancel();
+        Gate.Allow(100);
+        EXPECT_FALSE(Job.Result());
+        EXPECT_TRUE(Job.Finished());
+        EXPECT_EQ(Gate.Calls(), 3);  // no entry was started after the cancel
+    }
+    EXPECT_EQ(ReadText(Path), "previous");
+
+    TReportJob Whole(Report, {Mp3, Missing}, Path);
+    EXPECT_TRUE(Whole.Result());
+    EXPECT_EQ(Whole.Done(), 2);
+    EXPECT_EQ(ReadText(Path), "1 MPEG1.Audio\n2 Unknown\n");
+
+    // A report that cannot be written raises its error where the result is asked for.
+    TReportJob Failing(Report, {Mp3}, Folder.File("absent/report.txt"));
+    EXPECT_THROW(Failing.Result(), EInOutError);
 }
 
 // "PlayList.Report" reaches the report through the playlist's hook, with the

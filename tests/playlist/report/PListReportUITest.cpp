@@ -1,18 +1,23 @@
 // The report's save dialog on Qt's offscreen platform: the template choices,
-// the folder kept in the settings, the file written and handed on to be
-// opened, and a cancelled dialog doing nothing.
+// the folder kept in the settings, the extension added to a bare name, the
+// file written and handed on to be opened (an alert when it cannot be), a
+// cancelled dialog doing nothing, and the progress window of a slow report.
 #include "PListReportUI.h"
 
 #include "PListFixture.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -49,7 +54,11 @@ protected:
         PlayList.AddFile(Folder.File("b.mp3"));
         Reporter.SetMediaDetector(&Detector);
         Reporter.TemplateFolder = Folder.File("Report/");
-        Reporter.OpenResult = [this](const std::string& Path) { Opened.push_back(Path); };
+        Reporter.OpenResult = [this](const std::string& Path) {
+            Opened.push_back(Path);
+            return CanOpen;
+        };
+        Reporter.Alert = [this](const std::string& Text) { Alerts.push_back(Text); };
         Settings.WriteString("Playlist.ReportDir", Folder.File("out"));
     }
 
@@ -57,6 +66,8 @@ protected:
     TNoDetector Detector;
     TPlayListReporter Reporter{Settings, [](std::string_view Key) { return std::string(Key); }};
     std::vector<std::string> Opened;
+    bool CanOpen = true;
+    std::vector<std::string> Alerts;
 };
 
 }  // namespace
@@ -78,9 +89,11 @@ TEST_F(ReportDialog, ChosenTemplateIsWrittenAndOpened)
     EXPECT_EQ(Title, "Save report...");
     EXPECT_EQ(Directory.toStdString(), Folder.File("out"));
     EXPECT_EQ(Filters, (QStringList{"Brief HTML (*.htm *.html)", "Mine (*.txt)"}));
-    // No extension is added to the name typed.
-    EXPECT_EQ(ReadText(Folder.File("out/list")), "1 a.avi Unknown\n2 b.mp3 MPEG1.Audio\n");
-    EXPECT_EQ(Opened, std::vector<std::string>{Folder.File("out/list")});
+    // The name typed gets the template's extension.
+    EXPECT_EQ(ReadText(Folder.File("out/list.txt")), "1 a.avi Unknown\n2 b.mp3 MPEG1.Audio\n");
+    EXPECT_FALSE(std::filesystem::exists(Folder.File("out/list")));
+    EXPECT_EQ(Opened, std::vector<std::string>{Folder.File("out/list.txt")});
+    EXPECT_TRUE(Alerts.empty());
     EXPECT_EQ(Settings.ReadString("Playlist.ReportDir"), Folder.File("out"));
 }
 
@@ -100,6 +113,21 @@ TEST_F(ReportDialog, BuiltInTemplateAndAnotherFolder)
     EXPECT_EQ(Opened.size(), 1u);
 }
 
+TEST_F(ReportDialog, BareNameGetsTheBuiltInExtensionAndAFailedOpenIsTold)
+{
+    CanOpen = false;
+    WhenDialogShows([&](QFileDialog& Dialog) {
+        Dialog.selectFile(QString::fromStdString(Folder.File("out/report")));
+        static_cast<QDialog&>(Dialog).accept();
+    });
+    Reporter.Run(PlayList);
+    const std::string Path = Folder.File("out/report.htm");
+    EXPECT_NE(ReadText(Path).find("<TITLE>Valmora playlist report</TITLE>"), std::string::npos);
+    EXPECT_EQ(Opened, std::vector<std::string>{Path});
+    ASSERT_EQ(Alerts.size(), 1u);
+    EXPECT_NE(Alerts[0].find(Path), std::string::npos);
+}
+
 TEST_F(ReportDialog, CancelledDialogWritesNothing)
 {
     WhenDialogShows([](QFileDialog& Dialog) { Dialog.reject(); });
@@ -107,6 +135,76 @@ TEST_F(ReportDialog, CancelledDialogWritesNothing)
     EXPECT_TRUE(Opened.empty());
     EXPECT_TRUE(std::filesystem::is_empty(Folder.File("out")));
     EXPECT_EQ(Settings.ReadString("Playlist.ReportDir"), Folder.File("out"));
+}
+
+// Holds every detector call until released, so that an entry takes as long
+// as the test wants.
+class TGateDetector : public TMediaDetector {
+public:
+    bool Detect(const std::string&, TDetectedStreams&) override
+    {
+        std::unique_lock<std::mutex> Lock(FLock);
+        ++FCalls;
+        FChanged.wait(Lock, [this] { return FOpen; });
+        return false;
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        FOpen = true;
+        FChanged.notify_all();
+    }
+    int Calls()
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        return FCalls;
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    int FCalls = 0;
+    bool FOpen = false;
+};
+
+// While an entry is stuck in the detector the window still runs: the
+// progress window comes up, counts the entries and its Cancel button works.
+TEST_F(ReportDialog, ProgressWindowCountsAndCancelsWhileAnEntryIsSlow)
+{
+    TGateDetector Gate;
+    Reporter.SetMediaDetector(&Gate);
+    for (int I = 0; I < 4; ++I)
+        PlayList.AddFile("/nowhere/more" + std::to_string(I) + ".mkv");
+    const std::string Path = Folder.File("out/slow.htm");
+    WriteText(Path, "previous");
+    WhenDialogShows([&](QFileDialog& Dialog) {
+        Dialog.selectFile(QString::fromStdString(Path));
+        static_cast<QDialog&>(Dialog).accept();
+    });
+    QString Label;
+    int Tries = 0;
+    QTimer Watch;
+    Watch.setInterval(20);
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        auto* Progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (Progress && Progress->isVisible() && Gate.Calls() == 1) {
+            Watch.stop();
+            Label = Progress->labelText();
+            for (QPushButton* Button : Progress->findChildren<QPushButton*>())
+                Button->click();
+            Gate.Open();
+        } else if (++Tries > 500) {  // ten seconds: give up rather than hang
+            Watch.stop();
+            Gate.Open();
+        }
+    });
+    Watch.start();
+    Reporter.Run(PlayList);
+
+    EXPECT_EQ(Label.toStdString(), "Gathering media information: 0 of 6 entries");
+    EXPECT_EQ(Gate.Calls(), 1);
+    EXPECT_EQ(ReadText(Path), "previous");
+    EXPECT_TRUE(Opened.empty());
 }
 
 // The application object lives on main's stack, as the toolkit wants.

@@ -210,6 +210,45 @@ TEST_F(PlayListViewTest, SelectedRowIsBlueAndCurrentTextWhite)
     EXPECT_EQ(CountColor(Image, 2, Cyan, 200), 0);
 }
 
+TEST_F(PlayListViewTest, TheSkinGivesTheColoursPaddingAndScrollBar)
+{
+    // A skin that says what its list looks like.
+    TXMLTree Skinned;
+    TMemoryStream Stream(R"(<PlayList Pos="0,0" Size="300,150" Link="PlayList" BGColor="#203040" FGColor="#C0C4CC")"
+                         R"( CurrentColor="#5B8CFF" SelectColor="#2A3550" Padding="8"/>)");
+    Skinned.LoadFromStream(&Stream);
+    View->LoadFromXML(*Skinned.Root());
+    Fill(40);
+    PlayList.Entries[3].Title = std::string(200, 'W');  // far wider than the list
+    PlayList.Selected = 1;
+    PlayList.Current = 2;
+    PlayList.Changed();
+    QCoreApplication::processEvents();  // the scroll bar comes with the rows
+    const QImage Image = Grab();
+    EXPECT_EQ(PixelAt(Image, 150, 1 * RowHeight + 7), 0x2A3550u);  // the selection bar
+    EXPECT_GT(CountColor(Image, 0, 0xC0C4CC, 200), 0);              // row text
+    EXPECT_GT(CountColor(Image, 2, 0x5B8CFF, 200), 0);              // the entry being played
+    EXPECT_EQ(CountColor(Image, 0, Cyan, 300), 0);
+    // Nothing is drawn in the padding left of the text.
+    for (int Row : {0, 2, 3})
+        for (int X = 0; X < 8; ++X)
+            for (int Y = Row * RowHeight; Y < Row * RowHeight + RowHeight - 1; ++Y)
+                EXPECT_EQ(PixelAt(Image, X, Y), Background) << X << "," << Y;
+    // The long name ends in "..." before the scroll bar: its last pixels of
+    // text stop short of the bar, and the bar wears the list's colours.
+    QScrollBar* Bar = Grid()->verticalScrollBar();
+    ASSERT_TRUE(Bar->isVisible());
+    const int BarLeft = Bar->mapTo(View.get(), QPoint(0, 0)).x();
+    EXPECT_EQ(CountColor(Image, 3, 0xC0C4CC, BarLeft) > 0, true);
+    int LastInk = 0;
+    for (int X = 0; X < BarLeft; ++X)
+        for (int Y = 3 * RowHeight; Y < 4 * RowHeight - 1; ++Y)
+            if (PixelAt(Image, X, Y) == 0xC0C4CC)
+                LastInk = X;
+    EXPECT_LT(LastInk, BarLeft - 1);
+    EXPECT_EQ(PixelAt(Image, BarLeft + 1, 140), Background);  // the groove: the list's background
+}
+
 TEST_F(PlayListViewTest, ClickSelectsTheRowUnderTheMouse)
 {
     Fill(5);

@@ -37,6 +37,27 @@ TEST(ShortenText, CutsToTheWidthWithThreeDots)
         EXPECT_EQ(ShortenText(C.Text, C.Width, FixedWidth), C.Shown) << C.Text << " in " << C.Width;
 }
 
+TEST(WrapText, LinesBreakBetweenWordsAndTheLastShownSaysMoreFollows)
+{
+    using V = std::vector<std::string>;
+    struct TCase {
+        const char* Text;
+        int Width;
+        int MaxLines;
+        V Lines;
+    };
+    const TCase Cases[] = {
+        {"one two three\nfour", 90, 3, {"one two", "three", "four"}},
+        {"one two three\nfour", 90, 2, {"one two", "three..."}},       // more follows
+        {"one two three\nfour", 90, 1, {"one two..."}},
+        {"short\nabcdefghijklmnop", 90, 3, {"short", "abcdefgh..."}},     // a word wider than a line
+        {"a\n\nb", 90, 3, {"a", "", "b"}},                            // an empty line stays
+        {"Problems:\nnine char", 90, 4, {"Problems:", "nine char"}},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(WrapText(C.Text, C.Width, C.MaxLines, FixedWidth), C.Lines) << C.Text << " in " << C.MaxLines;
+}
+
 TEST(ShortenText, KeepsMultiByteCharactersWhole)
 {
     // Each UTF-8 sequence counts as one character of 10 pixels here.

@@ -6,7 +6,9 @@
 #include "CachedStream.h"
 #include "Entities.h"
 #include "ImagePack.h"
+#include "Keyboard.h"
 #include "Language.h"
+#include "LinkCatalogue.h"
 #include "StrPack.h"
 #include "Streams.h"
 #include "XMLTree.h"
@@ -456,28 +458,11 @@ TEST_F(DefSkin, TimeFontHasAGlyphForEverySymbol)
 
 TEST_F(DefSkin, EveryLinkNamesACommand)
 {
-    // Names registered by the parts of the player, and the ones the
-    // language table captions.
-    std::set<std::string> Known{
-        "application.exit", "application.title", "application.help", "system.time", "system.timer", "system.execute",
-        "application.reloadskin", "application.selectskin", "alert.text", "playlist", "application.videowindow",
-        "application.build", "application.openplaypause", "application.poweroff", "audio.volume", "audio.volumeup",
-        "audio.volumedown", "audio.mute", "application.onwheelforward", "application.onwheelbackward",
-        "application.loadfromplaylist", "application.runmacros", "system.supressscreensaver", "gui.stayontop",
-        "gui.trayhint", "gui.minimize", "gui.maximize", "gui.showwindow", "gui.hidewindow", "gui.togglecontrol",
-        "player.seek", "player.seekto", "player.position", "player.duration", "player.title", "player.play",
-        "player.pause", "webrequest.link", "audio.nexttrack", "video.brightness", "video.brightnessup",
-        "video.brightnessdown", "video.contrast", "video.saturation", "video.decodersettings", "video.fullscreen",
-        "video.original", "video.zoomx", "video.zoomy", "video.zoominc", "video.zoomdec", "dvd.titlemenu",
-        "playlist.openfiles", "playlist.load", "playlist.loadfile", "playlist.add", "playlist.remove", "playlist.move",
-        "playlist.sort", "playlist.report", "playlist.repeat", "playlist.order",
-        // registered at start-up for the preferences window
-        "config.window.tray", "config.window.multiinstance", "config.language"};
-    // One set per audio track: the name followed by the track number.
-    auto PerTrack = [](std::string Name) {
-        while (!Name.empty() && std::isdigit(static_cast<unsigned char>(Name.back())))
-            Name.pop_back();
-        return Name == "audio.volume" || Name == "audio.balance" || Name == "audio.mute" || Name == "audio.decodersettings";
+    // Every name must be one the program registers (the catalogue of link
+    // names); names known to do nothing have no place in the built-in skin.
+    auto Known = [](const std::string& Link) {
+        const TLinkInfo* Info = FindLink(Link);
+        return Info && Info->Kind != TLinkKind::Reserved;
     };
     std::set<std::string> Captions;
     for (const std::string& Line : S->Language.Lines())
@@ -486,7 +471,7 @@ TEST_F(DefSkin, EveryLinkNamesACommand)
     auto Check = [&](const std::string& Link, const std::string& Where) {
         const std::string Name = Lower(GetLinkName(Link));
         const std::string Param = GetLinkParam(Link);
-        EXPECT_TRUE(Known.count(Name) || PerTrack(Name)) << Where << ": " << Link;
+        EXPECT_TRUE(Known(Link)) << Where << ": " << Link;
         if (Name == "gui.showwindow" || (Name == "gui.hidewindow" && !Param.empty())) {
             EXPECT_NE(TopLevel("WINDOW", Param), nullptr) << Where << ": " << Link;
         }
@@ -531,6 +516,27 @@ TEST_F(DefSkin, EveryLinkNamesACommand)
     for (const auto& Child : Root().Children)
         if (SameText(Child->Name, "MENU"))
             Items(*Child);
+}
+
+// The default key map's commands, in the sections the program consults,
+// are names of the catalogue: a misspelt command would silently do nothing.
+TEST_F(DefSkin, KeyMapNamesOnlyCatalogueLinks)
+{
+    TKeyboardManager Keys;
+    auto Map = OpenResource("Keyboard");
+    ASSERT_NE(Map, nullptr);
+    Keys.LoadFromStream(Map.get());
+    int Checked = 0;
+    for (const TKeyBinding& Binding : Keys.Bindings()) {
+        if (Binding.Section != "Main" && Binding.Section != "*")
+            continue;  // "System" is kept but never consulted
+        EXPECT_NE(FindLink(Binding.Right), nullptr) << Binding.Section << ": " << Binding.Left << " ~ " << Binding.Right;
+        ++Checked;
+    }
+    EXPECT_GT(Checked, 60);
+    // Esc closes the window it is pressed in, and ends the program from Main.
+    EXPECT_EQ(Keys.FindCommand("*", "Esc"), "GUI.HideWindow");
+    EXPECT_EQ(Keys.FindCommand("Main", "Esc"), "Application.Exit");
 }
 
 // Controls placed by position and size (anchors and alignment as the

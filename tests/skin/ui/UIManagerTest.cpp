@@ -1,9 +1,13 @@
 #include "UIManager.h"
+#include "Streams.h"
+#include "VodaText.h"
 #include "../SkinTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -190,6 +194,7 @@ TEST_F(UIManager, MinimizeToTrayAndRestore)
     Entities.SetEntity("Application.Title", std::make_unique<TStringEntity>("Valmora - Song"));
     UI->ShowWindowById("Main");
     QWidget* Form = UI->GetWindow("Main")->Form.get();
+    UI->TrayAvailable = [] { return true; };
     UI->SetTrayIcon(true);
     Entities.Execute("GUI.Minimize");
     EXPECT_TRUE(UI->Minimized());
@@ -200,6 +205,184 @@ TEST_F(UIManager, MinimizeToTrayAndRestore)
     EXPECT_TRUE(Form->isVisible());
     UI->SetTrayIcon(false);
     Entities.SetEntity("Application.Title", nullptr);
+}
+
+TEST_F(UIManager, WithoutATrayMinimiseGoesToTheTaskBar)
+{
+    // The tray option is on, but the desktop shows no tray: a window hidden
+    // there could never be brought back.
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"200,100\"/><WINDOW id=\"About\" size=\"80,80\"/></SKIN>");
+    UI->ShowWindowById("Main");
+    UI->ShowWindowById("About");
+    QWidget* Form = UI->GetWindow("Main")->Form.get();
+    UI->TrayAvailable = [] { return false; };
+    UI->SetTrayIcon(true);
+    Entities.Execute("GUI.Minimize");
+    EXPECT_TRUE(UI->Minimized());
+    EXPECT_TRUE(Form->isMinimized());
+    EXPECT_TRUE(Form->isVisible());  // still in the task bar
+    EXPECT_TRUE(UI->GetWindow("About")->Form->isVisible());
+    UI->Restore();
+    EXPECT_FALSE(UI->Minimized());
+    EXPECT_FALSE(Form->isMinimized());
+    // Minimised through the window manager: restored all the same.
+    Form->showMinimized();
+    EXPECT_TRUE(UI->Minimized());
+    UI->Restore();
+    EXPECT_FALSE(Form->isMinimized());
+    UI->SetTrayIcon(false);
+}
+
+TEST_F(UIManager, EscClosesItsOwnWindowAndExitsOnlyFromMain)
+{
+    // The default key map: Esc closes the window it is pressed in (section
+    // "*") and ends the program from "Main" (section Main).
+    auto Map = OpenResource("Keyboard");
+    ASSERT_NE(Map, nullptr);
+    UI->Keyboard->LoadFromStream(Map.get());
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"200,100\"/><WINDOW id=\"Preferences\" size=\"80,80\"/>"
+                 "<WINDOW id=\"About\" size=\"80,80\"/><WINDOW id=\"Alert\" size=\"80,80\"/></SKIN>");
+    TCounter Exit;
+    Entities.SetEntity("Application.Exit", std::make_unique<TBaseEntity>(0, 0, 1, TEntityEvent(&Exit, &TCounter::OnRun)));
+    for (const char* Id : {"Main", "Preferences", "About", "Alert"})
+        UI->ShowWindowById(Id);
+    for (const char* Id : {"Preferences", "About", "Alert"}) {
+        TSkinForm* Form = UI->GetWindow(Id)->Form.get();
+        QTest::keyClick(Form, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Form->isVisible()) << Id;
+        EXPECT_TRUE(UI->GetWindow("Main")->Form->isVisible()) << Id;
+        Entities.ProcessQueue();
+        EXPECT_EQ(Exit.Runs, 0) << Id;
+    }
+    // Other keys still reach the map's section Main from any window.
+    EXPECT_EQ(UI->CommandForKey("F10", "About"), "GUI.ShowWindow(Preferences)");
+    EXPECT_EQ(UI->CommandForKey("Esc", "Main"), "Application.Exit");
+    QTest::keyClick(UI->GetWindow("Main")->Form.get(), Qt::Key_Escape);
+    Entities.ProcessQueue();
+    EXPECT_EQ(Exit.Runs, 1);
+
+    // In full screen Esc leaves full screen instead of ending the program.
+    TCounter FullScreen;
+    Entities.SetEntity("Video.FullScreen", std::make_unique<TBaseEntity>(0, 1, 1, TEntityEvent(&FullScreen, &TCounter::OnRun)));
+    UI->RunKey("Esc", "Main");
+    Entities.ProcessQueue();
+    EXPECT_EQ(FullScreen.Runs, 1);
+    EXPECT_EQ(Exit.Runs, 1);
+    Entities.SetValue("Video.FullScreen", 0);
+    UI->RunKey("Esc", "Main");
+    Entities.ProcessQueue();
+    EXPECT_EQ(FullScreen.Runs, 1);
+    EXPECT_EQ(Exit.Runs, 2);
+    Entities.SetEntity("Video.FullScreen", nullptr);
+    Entities.SetEntity("Application.Exit", nullptr);
+}
+
+TEST_F(UIManager, AKeyRunsItsCommandOnceEvenWhenTheCommandMovesTheFocus)
+{
+    // F3 opens a dialog: while it is open the focus leaves the control the
+    // key went to, and the same key then travels on up to the form.
+    TMemoryStream Map("<Main>\r\nF3 ~ Test.Open\r\n");
+    UI->Keyboard->LoadFromStream(&Map);
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"200,100\"><PANEL id=\"P\" pos=\"5,5\" size=\"50,50\"/></WINDOW></SKIN>");
+    UI->ShowWindowById("Main");
+    TSkinForm* Form = UI->GetWindow("Main")->Form.get();
+    QApplication::setActiveWindow(Form);
+    TVodaControl* Panel = UI->GetWindow("Main")->FindControl("P");
+    Panel->setFocusPolicy(Qt::StrongFocus);
+    struct TDialog {
+        QWidget* Focused = nullptr;
+        int Runs = 0;
+        void OnRun(TEntityHolder*)
+        {
+            ++Runs;
+            Focused->clearFocus();
+        }
+    } Dialog{Panel};
+    Entities.SetEntity("Test.Open", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(&Dialog, &TDialog::OnRun)));
+    for (int Press = 1; Press <= 3; ++Press) {
+        Panel->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), Panel);
+        QTest::keyClick(Panel, Qt::Key_F3);
+        EXPECT_EQ(Dialog.Runs, Press) << "one press, one run";
+    }
+    // With nothing focused the form takes the key itself, once.
+    QTest::keyClick(Form, Qt::Key_F3);
+    EXPECT_EQ(Dialog.Runs, 4);
+    Entities.SetEntity("Test.Open", nullptr);
+}
+
+TEST_F(UIManager, NoInternalNamesInHintsOrTitles)
+{
+    TMemoryStream Lang("GUI.HideWindow=Close window\r\nConfig.Skin=Skin\r\n");
+    UI->Language->LoadFromStream(&Lang);
+    TMemoryStream Map("<Main>\r\nNP3 ~ GUI.HideWindow\r\n");
+    UI->Keyboard->LoadFromStream(&Map);
+    Entities.SetEntity("Application.Title", std::make_unique<TStringEntity>("Valmora Media Player 1.0"));
+    LoadUserSkin(
+        "<SKIN><WINDOW id=\"Main\" size=\"200,100\">"
+        "<PANEL id=\"List\" size=\"20,20\" Link=\"PlayList\"/><BUTTON id=\"Close\" pos=\"30,0\" size=\"20,20\" Link=\"GUI.HideWindow\"/>"
+        "</WINDOW><WINDOW id=\"Prefs\" size=\"80,80\"><TEXT id=\"Caption\" Caption=\"Config.Skin\" Text=\"Skin!\" size=\"50,14\"/></WINDOW>"
+        "<WINDOW id=\"Bare\" size=\"80,80\"/></SKIN>");
+    UI->ShowWindowById("Main");
+    TSkinWindow* Main = UI->GetWindow("Main");
+    EXPECT_EQ(Main->FindControl("List")->HintText(), "");  // not "<PlayList>"
+    EXPECT_EQ(Main->FindControl("Close")->HintText(), "Close window (Num 3)");
+    EXPECT_EQ(Main->Form->windowTitle(), "Valmora Media Player 1.0");
+    UI->ShowWindowById("Prefs");
+    EXPECT_EQ(UI->GetWindow("Prefs")->Form->windowTitle(), "Skin");
+    UI->ShowWindowById("Bare");
+    EXPECT_EQ(UI->GetWindow("Bare")->Form->windowTitle(), QCoreApplication::applicationName());
+    Entities.SetText("Application.Title", "Song - Valmora");
+    UI->UpdateWindowTitles();
+    EXPECT_EQ(Main->Form->windowTitle(), "Song - Valmora");
+    Entities.SetEntity("Application.Title", nullptr);
+}
+
+TEST_F(UIManager, ALanguageSwitchReachesTheSkinTextsAtOnce)
+{
+    TMemoryStream English("Config.Window=Window\r\n");
+    UI->Language->LoadFromStream(&English);
+    LoadUserSkin("<SKIN><WINDOW id=\"Prefs\" size=\"200,100\">"
+                 "<TEXT id=\"Caption\" Caption=\"Config.Window\" Text=\"Window\" size=\"80,14\"/>"
+                 "<TEXT id=\"Plain\" pos=\"0,20\" Text=\"As written\" size=\"80,14\"/>"
+                 "<TEXT id=\"Missing\" pos=\"0,40\" Caption=\"No.Such.Key\" Text=\"Fallback\" size=\"80,14\"/>"
+                 "</WINDOW></SKIN>");
+    UI->ShowWindowById("Prefs");
+    TSkinWindow* Prefs = UI->GetWindow("Prefs");
+    auto TextOf = [&](const char* Id) { return dynamic_cast<TVodaText*>(Prefs->FindControl(Id))->Text; };
+    EXPECT_EQ(TextOf("Caption"), "Window");
+    EXPECT_EQ(Prefs->Form->windowTitle(), "Window");
+    TMemoryStream Russian("Config.Window=\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xBE\r\n");
+    UI->Language->LoadFromStream(&Russian);
+    UI->LanguageChanged();
+    EXPECT_EQ(TextOf("Caption"), "\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xBE");
+    EXPECT_EQ(TextOf("Plain"), "As written");
+    EXPECT_EQ(TextOf("Missing"), "Fallback");
+    EXPECT_EQ(Prefs->Form->windowTitle().toStdString(), "\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xBE");
+}
+
+TEST_F(UIManager, ASkinChangeKeepsTheMainWindowWhereItStands)
+{
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"200,100\"/></SKIN>");
+    UI->ShowWindowById("Main");
+    UI->GetWindow("Main")->Form->move(40, 30);
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"260,120\" Resizer=\"4\"/></SKIN>");
+    UI->ShowWindowById("Main");
+    EXPECT_EQ(UI->GetWindow("Main")->Form->pos(), QPoint(40, 30));
+    EXPECT_EQ(UI->GetWindow("Main")->Form->size(), QSize(260, 120));  // the new skin's size
+    // A place from the last run: the size too for a resizable window, and
+    // back on the screen when it lies off every screen.
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"260,120\" Resizer=\"4\"/></SKIN>");
+    UI->PlaceMainWindow(QPoint(50, 60), QSize(300, 150));
+    UI->ShowWindowById("Main");
+    EXPECT_EQ(UI->MainGeometry(), QRect(50, 60, 300, 150));
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"260,120\"/></SKIN>");
+    UI->PlaceMainWindow(QPoint(-5000, 9000), QSize(300, 150));
+    UI->ShowWindowById("Main");
+    const QRect Placed = *UI->MainGeometry();
+    EXPECT_EQ(Placed.size(), QSize(260, 120));  // not resizable: the skin's size
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(Placed)) << Placed.x() << "," << Placed.y();
 }
 
 TEST_F(UIManager, AButtonMayReplaceTheSkinOfItsOwnWindow)

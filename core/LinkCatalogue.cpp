@@ -1,0 +1,149 @@
+#include "LinkCatalogue.h"
+
+#include "Entities.h"
+#include "TextUtils.h"
+
+
+namespace {
+
+using K = TLinkKind;
+
+constexpr TLinkInfo Catalogue[] = {
+    // The application core.
+    {"Application.Exit", K::Toggle, 0, "application core (its value is never shown)"},
+    {"Application.Title", K::Text, 0, "application core"},
+    {"Application.Help", K::Command, 0, "application core"},
+    {"System.Time", K::Text, 0, "application core"},
+    {"System.Timer", K::Range, 0, "application core"},
+    {"System.Execute", K::Text, 0, "application core"},
+    {"Application.ReloadSkin", K::Command, 0, "application core"},
+    {"Application.SelectSkin", K::Command, 0, "application core"},
+    {"Alert.Text", K::Text, 0, "application core, while an alert shows"},
+    // The application manager.
+    {"PlayList", K::Object, 0, "application manager"},
+    {"Application.VideoWindow", K::Object, 0, "application manager"},
+    {"Application.Build", K::Text, 0, "application manager"},
+    {"Application.OpenPlayPause", K::Toggle, 1, "media loading (mirrors Player.Play)"},
+    {"Application.LoadFromPlayList", K::Command, 0, "media loading"},
+    {"Application.PowerOff", K::Command, 0, "application manager"},
+    {"Audio.Volume", K::Range, 100, "application manager"},
+    {"Audio.VolumeUp", K::Command, 0, "application manager"},
+    {"Audio.VolumeDown", K::Command, 0, "application manager"},
+    {"Audio.Mute", K::Toggle, 1, "application manager"},
+    {"Application.OnWheelForward", K::Command, 0, "application manager"},
+    {"Application.OnWheelBackward", K::Command, 0, "application manager"},
+    {"Config.Window.Tray", K::Toggle, 1, "application manager"},
+    {"Config.Window.MultiInstance", K::Toggle, 1, "application manager"},
+    {"Config.Language", K::Text, 0, "application manager"},
+    // The UI manager.
+    {"Application.RunMacros", K::Text, 0, "UI manager"},
+    {"System.SupressScreenSaver", K::Range, 0, "UI manager"},
+    {"GUI.StayOnTop", K::Toggle, 1, "UI manager"},
+    {"GUI.TrayHint", K::Text, 0, "UI manager"},
+    {"GUI.Minimize", K::Command, 0, "UI manager"},
+    {"GUI.Maximize", K::Text, 0, "UI manager"},
+    {"GUI.ShowWindow", K::Text, 0, "UI manager"},
+    {"GUI.HideWindow", K::Text, 0, "UI manager"},
+    {"GUI.ToggleControl", K::Text, 0, "UI manager"},
+    // The player, while a file is loaded.
+    {"Player.Seek", K::Range, 0, "player, while a file is loaded"},
+    {"Player.SeekTo", K::Text, 0, "player, while a file is loaded"},
+    {"Player.Position", K::Text, 0, "player, while a file is loaded"},
+    {"Player.Duration", K::Text, 0, "player, while a file is loaded"},
+    {"Player.Title", K::Text, 0, "player, while a file is loaded"},
+    {"Player.Play", K::Toggle, 1, "player, while a file is loaded"},
+    {"Player.Pause", K::Toggle, 1, "player, while a file is loaded"},
+    {"WebRequest.Link", K::Text, 0, "player, while a decoder is missing"},
+    {"DVD.TitleMenu", K::Command, 0, "DVD player"},
+    {"Audio.Volume", K::Range, 100, "audio helper, per audio stream", true},
+    {"Audio.Balance", K::Range, 100, "audio helper, per audio stream", true},
+    {"Audio.Mute", K::Toggle, 1, "audio helper, per audio stream", true},
+    {"Audio.DecoderSettings", K::Command, 0, "audio helper, per audio stream", true},
+    {"Audio.NextTrack", K::Command, 0, "audio helper, with two audio streams or more"},
+    {"Video.Brightness", K::Range, 100, "video helper"},
+    {"Video.BrightnessUp", K::Command, 0, "video helper"},
+    {"Video.BrightnessDown", K::Command, 0, "video helper"},
+    {"Video.Contrast", K::Range, 100, "video helper"},
+    {"Video.Saturation", K::Range, 100, "video helper"},
+    {"Video.DecoderSettings", K::Command, 0, "video helper"},
+    // The video window.
+    {"Video.FullScreen", K::Toggle, 1, "video window"},
+    {"Video.Original", K::Command, 0, "video window"},
+    {"Video.ZoomX", K::Range, 300, "video window"},
+    {"Video.ZoomY", K::Range, 300, "video window"},
+    {"Video.ZoomInc", K::Command, 0, "video window"},
+    {"Video.ZoomDec", K::Command, 0, "video window"},
+    // The playlist.
+    {"PlayList.OpenFiles", K::Command, 0, "playlist"},
+    {"PlayList.Load", K::Text, 0, "playlist"},
+    {"PlayList.LoadFile", K::Text, 0, "playlist"},
+    {"PlayList.Add", K::Text, 0, "playlist"},
+    {"PlayList.Remove", K::Text, 0, "playlist"},
+    {"PlayList.Move", K::Text, 0, "playlist"},
+    {"PlayList.Sort", K::Text, 0, "playlist"},
+    {"PlayList.Report", K::Text, 0, "playlist"},
+    {"PlayList.Repeat", K::Toggle, 1, "playlist"},
+    {"PlayList.Order", K::Text, 0, "playlist"},
+    // Known to the default key map and skins, registered by nothing.
+    {"Application.NextSkin", K::Reserved, 0, "nothing"},
+    {"Application.Menu", K::Reserved, 0, "nothing"},
+    {"Application.MenuOSD", K::Reserved, 0, "nothing"},
+    {"Application.Minimize", K::Reserved, 0, "nothing"},
+    {"Application.OpenPausePlay", K::Reserved, 0, "nothing"},
+    {"Application.StayOnTop", K::Reserved, 0, "nothing"},
+    {"Menu.Up", K::Reserved, 0, "nothing"},
+    {"Menu.Left", K::Reserved, 0, "nothing"},
+    {"Menu.Right", K::Reserved, 0, "nothing"},
+    {"Menu.Down", K::Reserved, 0, "nothing"},
+    {"Menu.Select", K::Reserved, 0, "nothing"},
+    {"Window.Show", K::Reserved, 0, "nothing"},
+    {"Video.Scale", K::Reserved, 0, "nothing"},
+    {"Video.AspectRatio", K::Reserved, 0, "nothing"},
+    {"Video.ContrastUp", K::Reserved, 0, "nothing"},
+    {"Video.ContrastDown", K::Reserved, 0, "nothing"},
+    {"Video.SaturationUp", K::Reserved, 0, "nothing"},
+    {"Video.SaturationDown", K::Reserved, 0, "nothing"},
+    {"Player.FrameStep", K::Reserved, 0, "nothing"},
+    {"Player.FrameBack", K::Reserved, 0, "nothing"},
+    {"Playlist.SaveAs", K::Reserved, 0, "nothing"},
+    {"Playlist.SetBookmark", K::Reserved, 0, "nothing"},
+    {"Playlist.Bookmarks", K::Reserved, 0, "nothing"},
+    {"Playlist.QuickSearch", K::Reserved, 0, "nothing"},
+};
+
+}  // namespace
+
+std::span<const TLinkInfo> LinkCatalogue()
+{
+    return Catalogue;
+}
+
+const TLinkInfo* FindLink(std::string_view Link)
+{
+    const std::string_view Name = GetLinkName(Link);
+    for (const TLinkInfo& Info : Catalogue)
+        if (!Info.Numbered && SameText(Info.Name, Name))
+            return &Info;
+    // "Audio.Volume12": a numbered name followed by digits only.
+    for (const TLinkInfo& Info : Catalogue) {
+        if (!Info.Numbered || Name.size() <= Info.Name.size() || !SameText(Name.substr(0, Info.Name.size()), Info.Name))
+            continue;
+        const std::string_view Digits = Name.substr(Info.Name.size());
+        if (Digits.size() <= 6 && Digits.find_first_not_of("0123456789") == std::string_view::npos)
+            return &Info;
+    }
+    return nullptr;
+}
+
+std::string_view LinkKindName(TLinkKind Kind)
+{
+    switch (Kind) {
+    case TLinkKind::Command: return "command";
+    case TLinkKind::Toggle: return "toggle";
+    case TLinkKind::Range: return "range";
+    case TLinkKind::Text: return "text";
+    case TLinkKind::Object: return "object";
+    case TLinkKind::Reserved: return "reserved";
+    }
+    return "?";
+}

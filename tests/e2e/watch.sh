@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# Watches a film in the real player under X, without a window manager or
+# with openbox: the logo shows while nothing plays; Enter makes the picture
+# cover the whole screen (the colour bars reach every edge, nothing of the
+# window around it shows, the window manager does not push it back); the
+# cursor goes after a second of rest and comes back on a move; the bottom
+# panel rises at the bottom edge; the left panel opens the video settings
+# above the picture; Esc returns to the window at the film's size (managed
+# by the window manager again) and does not quit; brightness up brightens
+# the picture; a file dropped on the picture replaces the playlist and plays.
+#   watch.sh VALMORA MAKE_WATCH_MEDIA XPROBE none|openbox
+set -euo pipefail
+binary=$1 make_media=$2 xprobe=$3 wm=$4
+[ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 77; }
+unset QT_QPA_PLATFORM
+work=$(mktemp -d)
+wm_pid=""
+cleanup() {
+  kill $(jobs -p) 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+convert=/usr/bin/convert
+log=$work/valmora.log
+shots=${WATCH_SHOTS:-$work}
+
+fail() { echo "FAIL ($wm): $*"; echo "--- log"; tail -n 40 "$log"; exit 1; }
+
+read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+# The film has the screen's shape, so in full screen it fills the screen.
+fw=$(( sw / 4 )) fh=$(( sh / 4 ))
+mkdir "$work/media"
+made=0
+"$make_media" "$work/media" "$fw" "$fh" || made=$?
+[ $made -eq 0 ] || exit $made
+cp "$binary" "$work/valmora"
+export TMPDIR=$work XDG_RUNTIME_DIR=$work
+
+if [ "$wm" = openbox ]; then
+  command -v openbox >/dev/null || { echo "no openbox"; exit 77; }
+  # Only one window manager per display: another one makes this one leave.
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+fi
+
+# Waits up to $2 tenths of a second for the log to hold $1 at least $3 times.
+wait_log() {
+  local count=${3:-1}
+  for _ in $(seq "$2"); do
+    [ "$(grep -cF -- "$1" "$log" || true)" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+count_log() { grep -cF -- "$1" "$log" || true; }
+
+pixel() {
+  "$convert" "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+near() {
+  local IFS=,
+  read -r r g b <<<"$1"
+  read -r er eg eb <<<"$2"
+  (( r - er < 40 && er - r < 40 && g - eg < 40 && eg - g < 40 && b - eb < 40 && eb - b < 40 ))
+}
+# Mean luminance (0..1000) of a crop WxH+X+Y of a screenshot.
+luminance() {
+  "$convert" "$1" -crop "$2" +repage -colorspace Gray -format "%[fx:int(1000*mean)]" info:
+}
+shot() { import -window root "$1"; }
+# The largest visible window of the player: its main window.
+player_window() {
+  local best="" area=0 id geometry w h
+  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry "$id" | awk '/Geometry:/ { print $2 }')
+    w=${geometry%x*} h=${geometry#*x}
+    if (( w * h > area )); then area=$(( w * h )) best=$id; fi
+  done
+  echo "$best"
+}
+# The player's visible window of W x H, if any.
+window_sized() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    xdotool getwindowgeometry "$id" | grep -q "Geometry: $2" && { echo "$id"; return 0; }
+  done
+  return 1
+}
+cursor() { "$xprobe" cursor; }
+# Waits up to $2 tenths of a second for the cursor to be $1.
+wait_cursor() {
+  for _ in $(seq "$2"); do
+    [ "$(cursor)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+managed() { [ "$(xwininfo -id "$1" -tree | awk '/Parent window id:/ { print $4 }')" != "$(xwininfo -root | awk '/Window id:/ { print $4 }')" ]; }
+
+bars=("235,235,235" "235,235,16" "16,235,235" "16,235,16" "235,16,235" "235,16,16" "16,16,235")
+# The colour bars of a picture at left,top of width w (the upper part of the
+# pattern, at row y).
+expect_bars() {
+  local file=$1 left=$2 y=$3 w=$4 what=$5 i x got
+  for i in "${!bars[@]}"; do
+    x=$(( left + (2 * i + 1) * w / 14 ))
+    got=$(pixel "$file" "$x" "$y")
+    near "$got" "${bars[$i]}" || fail "$what: bar $i at $x,$y is $got, expected ${bars[$i]}"
+  done
+}
+
+# ---------------------------------------------------------------- the logo
+touch "$log"
+"$work/valmora" &
+player=$!
+wait_log "=== Application has been shown" 100 || fail "the player did not show"
+sleep 1
+main=$(player_window "$player")
+[ -n "$main" ] || fail "no player window"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+shot "$shots/logo.png"
+# The built-in skin's picture area: 5 px border, 36 px title bar, the
+# 300 px playlist on the right, the 84 px control bar below.
+vx=$(( X + 5 )) vy=$(( Y + 41 )) vw=$(( WIDTH - 310 )) vh=$(( HEIGHT - 130 ))
+backdrop=$(pixel "$shots/logo.png" $(( vx + 4 )) $(( vy + 4 )))
+near "$backdrop" "10,11,14" || fail "the picture area is $backdrop, not the skin's video colour"
+brightest=$("$convert" "$shots/logo.png" -crop "300x200+$(( vx + (vw - 300) / 2 ))+$(( vy + (vh - 200) / 2 ))" +repage \
+  -colorspace Gray -format "%[fx:int(255*maxima)]" info:)
+(( brightest > 180 )) || fail "no logo in the middle of the picture area (brightest $brightest)"
+kill -TERM "$player"
+wait "$player" || fail "the player did not end cleanly"
+
+# ---------------------------------------------------------------- playing
+"$work/valmora" "$work/media/film.avi" &
+player=$!
+wait_log "-TAppManager.OnLoadFromPlayList" 150 || fail "film.avi did not load"
+sleep 1
+main=$(player_window "$player")
+[ -n "$main" ] || fail "no player window"
+left=$(( (sw - fw) / 2 )) top=$(( (sh - fh) / 2 ))
+shot "$shots/playing.png"
+expect_bars "$shots/playing.png" "$left" $(( top + fh / 3 )) "$fw" "windowed at the film's size, centred"
+
+# ---------------------------------------------------------------- full screen
+press() { xdotool windowfocus --sync "$main" key "$@"; }
+press Return
+wait_log "Execute(Video.FullScreen)" 30 || fail "Enter did not reach the player"
+sleep 1
+shot "$shots/fullscreen.png"
+[ "$(count_log "Execute(Video.FullScreen)")" -eq 1 ] || fail "one Enter toggled full screen more than once"
+# The bars reach the top edge across the whole width, and the left and
+# right edges; the bottom band's first block (dark blue) reaches the
+# bottom-left corner. Nothing of the window around the picture shows.
+expect_bars "$shots/fullscreen.png" 0 0 "$sw" "full screen, top edge"
+expect_bars "$shots/fullscreen.png" 0 $(( sh / 3 )) "$sw" "full screen"
+near "$(pixel "$shots/fullscreen.png" 0 $(( sh / 3 )))" "${bars[0]}" || fail "the left edge is not the white bar"
+near "$(pixel "$shots/fullscreen.png" $(( sw - 1 )) $(( sh / 3 )))" "${bars[6]}" || fail "the right edge is not the blue bar"
+corner=$(pixel "$shots/fullscreen.png" 0 $(( sh - 1 )))
+IFS=, read -r _ _ cb <<<"$corner"
+(( cb > 80 )) || fail "the bottom-left corner is $corner, not the pattern's blue block"
+still=$(pixel "$shots/fullscreen.png" $(( sw * 3 / 10 )) $(( sh - 20 )))
+near "$still" "235,235,235" || fail "the bottom band's white block is $still"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+(( X < 0 && Y < 0 && X + WIDTH > sw && Y + HEIGHT > sh )) \
+  || fail "the window ($WIDTH x $HEIGHT at $X,$Y) does not reach beyond the screen"
+
+# The cursor rests: gone after about a second; a move brings it back.
+xdotool mousemove $(( sw / 2 )) $(( sh / 2 ))
+sleep 0.3
+[ "$(cursor)" = shown ] || fail "the cursor is hidden right after a move"
+wait_cursor hidden 30 || fail "the cursor stayed after resting"
+xdotool mousemove_relative 7 5
+wait_cursor shown 5 || fail "the cursor did not come back on a move"
+
+# The bottom edge raises the bottom panel over the picture; the cursor stays.
+xdotool mousemove $(( sw / 2 )) $(( sh - 1 ))
+sleep 0.6
+shot "$shots/fullscreen-panel.png"
+panel=$(pixel "$shots/fullscreen-panel.png" $(( sw * 3 / 10 )) $(( sh - 20 )))
+IFS=, read -r pr pg pb <<<"$panel"
+(( pr + pg + pb < 200 )) || fail "no bottom panel over the picture at the bottom edge ($panel)"
+# Every button of the panel has a face for its state (a missing face shows
+# as a red cross); the full-screen button shows its second state now.
+marks=$("$convert" "$shots/fullscreen-panel.png" -crop "${sw}x80+0+$(( sh - 80 ))" +repage -fuzz 12% \
+  -fill black +opaque "#FF0000" -fill white -opaque "#FF0000" -format "%[fx:int(1000000*mean)]" info:)
+[ "$marks" -eq 0 ] || fail "the bottom panel shows a missing button face"
+sleep 1.4
+[ "$(cursor)" = shown ] || fail "the cursor went while over the bottom panel"
+
+# Esc leaves full screen: the film's size, centred, managed again; the
+# player goes on.
+xdotool mousemove $(( sw / 2 )) $(( sh / 2 ))
+press Escape
+wait_log "Execute(Video.FullScreen)" 30 2 || fail "Esc did not leave full screen"
+sleep 1
+kill -0 "$player" 2>/dev/null || fail "Esc in full screen ended the player"
+[ "$(count_log "Execute(Application.Exit)")" -eq 0 ] || fail "Esc in full screen asked the player to exit"
+shot "$shots/back.png"
+expect_bars "$shots/back.png" "$left" $(( top + fh / 3 )) "$fw" "back in the window"
+if [ "$wm" = openbox ]; then managed "$main" || fail "the window manager did not take the window back"; fi
+[ "$(cursor)" = shown ] || fail "the cursor is hidden in the window"
+
+# ---------------------------------------------------------------- picture
+crop="${fw}x$(( fh / 2 ))+$left+$top"
+before=$(luminance "$shots/back.png" "$crop")
+for i in 1 2 3 4; do press KP_Add; done
+wait_log "Execute(Video.BrightnessUp)" 30 4 || fail "the keypad + did not brighten"
+press equal equal
+wait_log "Execute(Video.ZoomInc)" 30 2 || fail "= did not zoom"
+sleep 0.6
+shot "$shots/brighter.png"
+after=$(luminance "$shots/brighter.png" "$crop")
+(( after > before + 80 )) || fail "brightness up did not brighten the picture ($before -> $after)"
+
+# The video settings from the left panel, above the full-screen picture.
+press Return
+wait_log "Execute(Video.FullScreen)" 30 3 || fail "Enter did not go full screen again"
+sleep 0.8
+xdotool mousemove 5 $(( sh / 2 ))
+sleep 0.5
+xdotool mousemove 26 152 click 1
+wait_log "Execute(GUI.ShowWindow(VideoProps))" 30 || fail "the left panel's video button did nothing"
+sleep 0.8
+props=$(window_sized "$player" 460x376) || fail "no video settings window"
+shot "$shots/videoprops.png"
+eval "$(xdotool getwindowgeometry --shell "$props")"
+caption=$(pixel "$shots/videoprops.png" $(( X + 200 )) $(( Y + 20 )))
+near "$caption" "34,38,46" || fail "the video settings window is not above the picture ($caption at its header)"
+# Closed with its OK button; back to the picture and out of full screen.
+xdotool mousemove $(( X + WIDTH - 64 )) $(( Y + HEIGHT - 33 )) click 1
+sleep 0.5
+press Escape
+wait_log "Execute(Video.FullScreen)" 30 4 || fail "Esc did not leave full screen the second time"
+sleep 0.8
+
+# ---------------------------------------------------------------- drop
+eval "$(xdotool getwindowgeometry --shell "$main")"
+"$xprobe" drop "$main" $(( sw / 2 )) $(( sh / 2 )) "$work/media/drop.avi" || fail "the drop was refused"
+wait_log "+TPlayer.LoadFile($work/media/drop.avi)" 50 || fail "the dropped file did not load"
+wait_log "-TAppManager.OnLoadFromPlayList" 50 2 || fail "the dropped file did not finish loading"
+sleep 1
+shot "$shots/dropped.png"
+near "$(pixel "$shots/dropped.png" $(( sw / 2 )) $(( sh / 2 )))" "0,255,0" || fail "the dropped film does not show"
+
+kill -TERM "$player"
+status=0
+wait "$player" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+grep -qF "$work/media/drop.avi" "$work/valmora.m3u" || fail "the dropped file is not in the playlist"
+! grep -qF "$work/media/film.avi" "$work/valmora.m3u" || fail "the drop did not replace the playlist"
+echo "watch ($wm): ok"
