@@ -346,6 +346,13 @@ bool TSkinVideo::FilterFullScreenEvent(QObject* Watched, QEvent* Event)
             FStackTimer.start(StackRetryMs, this);
         }
         return false;
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+        // Over the picture, a panel or a button of one: the edge panels
+        // follow the pointer.
+        if (Target->window() == Own)
+            FVideoWindow->PointerMoved();
+        return false;
     case QEvent::Hide:
         if (Target != Own && IsStackedWindow(Target)) {
             const QWidgetList Windows = QApplication::topLevelWidgets();
@@ -423,6 +430,7 @@ void TSkinVideo::mouseMoveEvent(QMouseEvent* Event)
     TVodaControl::mouseMoveEvent(Event);
     if (FVideoWindow) {
         FVideoWindow->ResetCursorCountdown();
+        FVideoWindow->PointerMoved();
         if (FVideoWindow->OnMouseMove)
             FVideoWindow->OnMouseMove(Event->position().toPoint());
     }

@@ -306,6 +306,7 @@ void TVideoWindow::ToggleFullScreen()
     QWidget* Window = FControl ? FControl->OwnerForm() : nullptr;
     if (Value == 1) {
         ResetCursorCountdown();
+        PointerMoved();
         if (FControl)
             FControl->SetFullScreenMode(true);
         CoverScreen();
@@ -366,7 +367,11 @@ void TVideoWindow::OnTimer(TEntityHolder*)
     auto Side = [](TVodaControl* Panel, bool Horizontal) {
         return Panel ? (Horizontal ? Panel->width() : Panel->height()) : 0;
     };
-    const TEdgePanels Panels = EdgePanelsAt(QCursor::pos(), Area, Side(FControl->LeftPanel(), true),
+    if (FPointerMoved) {
+        FPointerMoved = false;
+        FPointer = QCursor::pos();
+    }
+    const TEdgePanels Panels = EdgePanelsAt(FPointer, Area, Side(FControl->LeftPanel(), true),
                                             Side(FControl->TopPanel(), false), Side(FControl->RightPanel(), true),
                                             Side(FControl->BottomPanel(), false));
     auto Reveal = [](TVodaControl* Panel, bool Visible) {

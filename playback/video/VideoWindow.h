@@ -96,6 +96,9 @@ public:
     bool FullScreen() const;
     // What the timer last decided for the cursor.
     bool CursorShown() const { return FCursorShown; }
+    // The pointer moved over the control's window: the next tick reads its
+    // place (a resting pointer costs the timer nothing).
+    void PointerMoved() { FPointerMoved = true; }
 
     // Where the engine's video goes inside the control, by the placement
     // rule over the native size, the area, the zoom and the pan.
@@ -169,4 +172,6 @@ private:
     TSkinVideo* FControl = nullptr;
     int FCursorCountdown = 0;
     bool FCursorShown = true;
+    bool FPointerMoved = true;
+    QPoint FPointer;
 };

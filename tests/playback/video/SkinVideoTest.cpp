@@ -343,7 +343,7 @@ TEST_F(VideoTest, FullScreenRevealsEdgePanelsAndHidesARestingCursor)
     Tick();
     EXPECT_EQ(CursorChanges, (std::vector<bool>{false, true, false}));
 
-    // The panels follow the cursor; over a revealed panel the cursor shows.
+    // The panels follow the pointer; over a revealed panel the cursor stays.
     const TRevealCase Cases[] = {
         {"bottom edge", {S.width() / 2, S.height() - 1}, false, false, false, true},
         {"bottom panel's first row", {S.width() / 2, S.height() - 20}, false, false, false, true},
@@ -353,19 +353,33 @@ TEST_F(VideoTest, FullScreenRevealsEdgePanelsAndHidesARestingCursor)
         {"right panel's first column", {S.width() - 50, S.height() / 2}, false, false, true, false},
         {"middle", {S.width() / 2, S.height() / 2}, false, false, false, false},
     };
+    // The pointer goes there as a person moves it: the window hears it.
+    auto PointTo = [&](QPoint OnScreen) {
+        QCursor::setPos(OnScreen);
+        QTest::mouseMove(FormWindow(), FormWindow()->mapFromGlobal(OnScreen));
+    };
     for (const TRevealCase& C : Cases) {
-        QCursor::setPos(S.topLeft() + C.Cursor);
+        PointTo(S.topLeft() + C.Cursor);
         Tick();
         EXPECT_EQ(Video->LeftPanel()->isVisible(), C.Left) << C.What;
         EXPECT_EQ(Video->TopPanel()->isVisible(), C.Top) << C.What;
         EXPECT_EQ(Video->RightPanel()->isVisible(), C.Right) << C.What;
         EXPECT_EQ(Video->BottomPanel()->isVisible(), C.Bottom) << C.What;
+        EXPECT_TRUE(VideoWindow.CursorShown()) << C.What << ": just moved";
+        // At rest the cursor goes, unless it is over a revealed panel.
+        Tick(TVideoWindow::CursorTicks);
         const bool AnyPanel = C.Left || C.Top || C.Right || C.Bottom;
         EXPECT_EQ(VideoWindow.CursorShown(), AnyPanel) << C.What;
     }
 
+    // A pointer that has not moved is not asked for again: the panels stay.
+    QCursor::setPos(S.topLeft());
+    Tick(3);
+    EXPECT_FALSE(Video->LeftPanel()->isVisible());
+    EXPECT_FALSE(Video->TopPanel()->isVisible());
+
     // Revealed, then back in a window: panels gone, cursor back.
-    QCursor::setPos(S.topLeft() + QPoint(0, S.height() - 1));
+    PointTo(S.topLeft() + QPoint(0, S.height() - 1));
     Tick();
     ASSERT_TRUE(Video->BottomPanel()->isVisible());
     Entities.Execute("Video.FullScreen");
