@@ -180,7 +180,15 @@ void TVodaShiftButton::LoadFromXML(const TXMLNode& Element)
 
 void TVodaShiftButton::TimerChanged(TEntityHolder*)
 {
-    const Qt::KeyboardModifiers Held = ModifierSource ? ModifierSource() : QGuiApplication::queryKeyboardModifiers();
+    // A hidden button cannot be clicked; it catches up on the tick after it
+    // shows. Keys held for another application's window are not ours, and
+    // asking the display server only for the active window keeps a player
+    // in the background idle.
+    if (!ModifierSource && !isVisible())
+        return;
+    const Qt::KeyboardModifiers Held = ModifierSource  ? ModifierSource()
+                                       : isActiveWindow() ? QGuiApplication::queryKeyboardModifiers()
+                                                          : Qt::NoModifier;
     std::array<bool, 4> Given{};
     for (size_t I = 0; I < 4; ++I)
         Given[I] = Faces[I] != nullptr || !Links[I].empty();

@@ -383,6 +383,31 @@ TEST_F(ShiftButtonTest, ModifierWithoutAPairKeepsThePlainFace)
     EXPECT_EQ(Button->Link, "Cmd.Ctrl");
 }
 
+TEST_F(ShiftButtonTest, OnlyKeysHeldInItsOwnActiveWindowCount)
+{
+    TVodaShiftButton* Button = BuildShift(R"X(Face="F.Plain" Ctrl_Face="F.Ctrl" Entity="Cmd.Plain" Ctrl_Entity="Cmd.Ctrl")X");
+    Button->ModifierSource = nullptr;  // the desktop's keyboard
+    QWidget* Window = Button->window();
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    QTest::keyPress(Window->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+    Tick();
+    EXPECT_EQ(Button->Link, "Cmd.Ctrl");
+    QTest::keyRelease(Window->windowHandle(), Qt::Key_Control);
+    Tick();
+    EXPECT_EQ(Button->Link, "Cmd.Plain");
+
+    // Held while another window has the keyboard: not for this button.
+    QTest::keyPress(Window->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+    QWidget Other;
+    Other.show();
+    Other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Other));
+    Tick();
+    EXPECT_EQ(Button->Link, "Cmd.Plain");
+}
+
 TEST_F(ShiftButtonTest, DestroyedButtonLeavesTheClock)
 {
     BuildShift(R"X(Face="F.Plain" Entity="Cmd.Plain")X");
