@@ -5,6 +5,7 @@
 #include "Integrator.h"
 #include "MediaLoading.h"
 #include "Mixer.h"
+#include "Mpris.h"
 #include "MultiLog.h"
 #include "Paths.h"
 #include "PlayerDS.h"
@@ -111,6 +112,8 @@ void TAppManager::RegisterEntities()
                                                                                      TEntityEvent(this, &TAppManager::DoConfigToggle)));
     Entities->SetEntity("Config.Language", std::make_unique<TStringEntity>(Settings->ReadString("Application.Language"),
                                                                            TEntityEvent(this, &TAppManager::DoConfigLanguage)));
+    // Last: it publishes what the names above hold.
+    Mpris = std::make_unique<TMprisService>(*Entities);
 }
 
 TPlayerContext TAppManager::PlayerContext()
@@ -133,6 +136,8 @@ std::unique_ptr<TPlayer> TAppManager::MakeEngine(TEngineKind)
 
 void TAppManager::UnregisterEntities()
 {
+    // The desktop stops seeing the player before its names go.
+    Mpris.reset();
     // The engine goes first: it lets go of the video window and the audio
     // entities while they still exist.
     if (Media) {
