@@ -13,6 +13,7 @@
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -105,21 +106,22 @@ int64_t TMprisPlayer::Duration()
 
 TMprisMetadata TMprisPlayer::Metadata()
 {
-    TTrackKey Key;
-    if (Loaded()) {
-        Key.Player = FEntities.GetHolder("Player.Play")->Entity;
-        if (TPlayList* List = PlayList(); List && List->Current >= 0 && List->Current < List->Count())
-            Key.FileName = List->Entries[static_cast<size_t>(List->Current)].FileName;
-    }
-    if (!(Key == FTrack)) {
+    // The playlist makes the next entry current before the engine for it
+    // exists: the file belongs to the engine that was created for it, so it
+    // is taken only when an engine appears.
+    const TEntity* Engine = Loaded() ? FEntities.GetHolder("Player.Play")->Entity : nullptr;
+    if (Engine != FTrack.Player) {
         // Another medium: a new track id, its tags read once, not stopped.
-        FTrack = Key;
+        FTrack.Player = Engine;
+        FTrack.FileName.clear();
+        if (TPlayList* List = PlayList(); Engine && List && List->Current >= 0 && List->Current < List->Count())
+            FTrack.FileName = List->Entries[static_cast<size_t>(List->Current)].FileName;
         FTrackValues = {};
         FStopped = false;
-        if (!Key.FileName.empty()) {
+        if (!FTrack.FileName.empty()) {
             FTrackValues.Serial = ++FSerial;
-            FTrackValues.FileName = Key.FileName;
-            FReadTags(Key.FileName, FTrackValues);
+            FTrackValues.FileName = FTrack.FileName;
+            FReadTags(FTrack.FileName, FTrackValues);
         }
     }
     if (FTrackValues.FileName.empty())
@@ -535,17 +537,31 @@ TMprisService::TMprisService(TEntityManager& Entities) : FPlayer(Entities)
     }
     FPublishedName = Name;
     LogWrite("TMprisService.Create: published as " + Name);
-    FPlayer.OnChanged = [](const TMprisPlayer::TState& State, const std::vector<std::string>& Changed) {
-        QVariantMap Values;
-        for (const std::string& Property : Changed)
-            Values[QString::fromStdString(Property)] = PropertyValue(State, Property);
-        QDBusMessage Signal =
-            QDBusMessage::createSignal(ObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged");
-        Signal << QString(PlayerInterface) << Values << QStringList();
-        QDBusConnection::sessionBus().send(Signal);
+    FSent = FLatest = FPlayer.State();
+    FPlayer.OnChanged = [this](const TMprisPlayer::TState& State, const std::vector<std::string>&) {
+        FLatest = State;
+        if (FSendPosted)
+            return;
+        FSendPosted = true;
+        QTimer::singleShot(0, FObject.get(), [this] { SendChanges(); });
     };
     FPlayer.OnSeeked = [this](int64_t Position) { emit FObject->Player->Seeked(Position); };
     LogWrite("-TMprisService.Create");
+}
+
+void TMprisService::SendChanges()
+{
+    FSendPosted = false;
+    const std::vector<std::string> Changed = ChangedMprisProperties(FSent, FLatest);
+    FSent = FLatest;
+    if (Changed.empty())
+        return;
+    QVariantMap Values;
+    for (const std::string& Property : Changed)
+        Values[QString::fromStdString(Property)] = PropertyValue(FLatest, Property);
+    QDBusMessage Signal = QDBusMessage::createSignal(ObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged");
+    Signal << QString(PlayerInterface) << Values << QStringList();
+    QDBusConnection::sessionBus().send(Signal);
 }
 
 TMprisService::~TMprisService()

@@ -91,13 +91,12 @@ private:
     TTagReader FReadTags;
     TState FLast;
     bool FStopped = false;
-    // What identifies the loaded medium, and what was read for it. Every
-    // engine is seen gone before the next one registers, so one file played
-    // twice in a row is two tracks.
+    // The engine whose medium is shown and the file it was created for.
+    // Every engine is seen gone before the next one registers, so one file
+    // played twice in a row is two tracks.
     struct TTrackKey {
         const TEntity* Player = nullptr;
         std::string FileName;
-        bool operator==(const TTrackKey&) const = default;
     };
     TTrackKey FTrack;
     TTrackValues FTrackValues;
@@ -131,7 +130,15 @@ public:
     const std::string& PublishedName() const { return FPublishedName; }
 
 private:
+    // Sends what differs between the last state sent and the latest one.
+    void SendChanges();
+
     TMprisPlayer FPlayer;
     std::unique_ptr<TMprisBusObject> FObject;
     std::string FPublishedName;
+    // Changes are sent once per turn of the event loop: loading a file
+    // passes through several states the desktop need not see.
+    TMprisPlayer::TState FSent;
+    TMprisPlayer::TState FLatest;
+    bool FSendPosted = false;
 };

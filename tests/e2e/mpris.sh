@@ -130,6 +130,9 @@ wait_log "+TPlayer.LoadFile($media/film.avi)" 50 || fail "next did not load the 
 wait_output "pc metadata --format '{{xesam:url}}'" 50 "file://$media/film.avi" \
   || fail "the track did not change for the desktop"
 wait_output "pc status" 50 Playing || fail "the next entry does not play"
+# The new entry's address never comes with the previous file's title.
+sleep 0.3
+! grep "media/film.avi" "$work/monitor.txt" | grep -q "Test Tone" || fail "metadata mixed two tracks"
 
 # A file by its address replaces the playlist and plays.
 bus_call org.mpris.MediaPlayer2.Player.OpenUri "file://${media// /%20}/my%20song%20%232.mp3" >/dev/null \
@@ -154,7 +157,8 @@ status=0
 for _ in $(seq 100); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
 wait "$player" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after Quit"
-grep -qx "Volume=50" <(sed -n '/^\[Audio\]/,/^\[/p' "$work/valmora.ini") || fail "Audio.Volume 50 not saved: $(cat "$work/valmora.ini")"
+grep -qx "Volume=50" <(tr -d "\r" <"$work/valmora.ini" | sed -n "/^\[Audio\]/,/^\[/p") \
+  || fail "Audio.Volume 50 not saved: $(cat "$work/valmora.ini")"
 
 # No session bus: nothing fails, the trace says so.
 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$work/valmora" "$media/film.avi" &
