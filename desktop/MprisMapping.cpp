@@ -155,6 +155,9 @@ std::string FileUriFromPath(std::string_view Path)
 
 std::optional<std::string> LocalPathFromUri(std::string_view Uri)
 {
+    // A zero byte would cut the path short wherever it is passed on.
+    if (Uri.find('\0') != std::string_view::npos)
+        return std::nullopt;
     if (!Uri.empty() && Uri.front() == '/')
         return std::string(Uri);
     constexpr std::string_view Scheme = "file:";

@@ -86,5 +86,5 @@ TMprisMetadata MprisMetadataFrom(const TTrackValues& Values);
 std::string FileUriFromPath(std::string_view Path);
 // The local path an address to open names: an absolute path as it is, or a
 // file:// address (no host or "localhost") percent-decoded. None for other
-// schemes, relative paths, malformed escapes and encoded zero bytes.
+// schemes, relative paths, malformed escapes and zero bytes, plain or encoded.
 std::optional<std::string> LocalPathFromUri(std::string_view Uri);

@@ -197,6 +197,9 @@ TEST(MprisMapping, LocalPathsFromAddresses)
         else
             EXPECT_FALSE(Path) << C.Uri << " gave " << *Path;
     }
+    using namespace std::string_view_literals;
+    EXPECT_FALSE(LocalPathFromUri("/media/a\0.avi"sv));
+    EXPECT_FALSE(LocalPathFromUri("file:///media/a\0.avi"sv));
 }
 
 TEST(MprisMapping, FileAddressesRoundTrip)

@@ -198,6 +198,13 @@ TEST_F(MprisPlayerTest, LoadingATrackTellsStateAndMetadata)
     EXPECT_NE(Second.Metadata.TrackId, FirstId);
     EXPECT_FALSE(Second.CanGoNext);
     EXPECT_TRUE(Second.CanGoPrevious);
+    // The list makes the next entry current before its engine exists: the
+    // new address never comes with the previous file's title.
+    for (const TChange& Change : Changes) {
+        if (Change.State.Metadata.Url == "file:///media/a%20film.avi") {
+            EXPECT_EQ(Change.State.Metadata.Title, "a film.avi");
+        }
+    }
 
     // The last entry without repeat: Next changes nothing.
     Mpris->Next();
