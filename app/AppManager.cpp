@@ -112,8 +112,6 @@ void TAppManager::RegisterEntities()
                                                                                      TEntityEvent(this, &TAppManager::DoConfigToggle)));
     Entities->SetEntity("Config.Language", std::make_unique<TStringEntity>(Settings->ReadString("Application.Language"),
                                                                            TEntityEvent(this, &TAppManager::DoConfigLanguage)));
-    // Last: it publishes what the names above hold.
-    Mpris = std::make_unique<TMprisService>(*Entities);
 }
 
 TPlayerContext TAppManager::PlayerContext()
@@ -349,6 +347,9 @@ void TAppManager::Run()
         LoadResources();
         SetLanguage();
         RegisterEntities();
+        // Only the running player is published; tests and the skin check
+        // register the same names without appearing on the desktop's bus.
+        Mpris = std::make_unique<TMprisService>(*Entities);
         RestoreMainWindowPlace();
         UI->ShowWindowById(HasParam("/MENU") ? "Menu" : HasParam("/INFO") ? "Info" : "Main");
         LogWrite("=== Application has been shown");

@@ -454,9 +454,13 @@ public:
     QString PlaybackStatus() const { return QString::fromStdString(FPlayer.State().PlaybackStatus); }
     QString LoopStatus() const { return QString::fromStdString(FPlayer.State().LoopStatus); }
     void SetLoopStatus(const QString& Status) { FPlayer.SetLoopStatus(Status.toStdString()); }
-    // The player plays at its own speed only.
+    // The player plays at its own speed only; a rate of 0 is a pause.
     double Rate() const { return 1.0; }
-    void SetRate(double) {}
+    void SetRate(double Rate)
+    {
+        if (Rate == 0)
+            FPlayer.Pause();
+    }
     bool Shuffle() const { return FPlayer.State().Shuffle; }
     void SetShuffle(bool Shuffle) { FPlayer.SetShuffle(Shuffle); }
     QVariantMap Metadata() const { return MetadataMap(FPlayer.State().Metadata); }

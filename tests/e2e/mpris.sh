@@ -121,8 +121,6 @@ grep -q "'Volume': <0.5>" "$work/monitor.txt" || fail "no PropertiesChanged sign
 pc loop Playlist
 wait_output "pc loop" 30 Playlist || fail "loop Playlist"
 grep -q "'LoopStatus': <'Playlist'>" "$work/monitor.txt" || fail "no PropertiesChanged signal for the repeat"
-pc loop None
-wait_output "pc loop" 30 None || fail "loop None"
 
 # The next entry.
 pc next
@@ -133,6 +131,18 @@ wait_output "pc status" 50 Playing || fail "the next entry does not play"
 # The new entry's address never comes with the previous file's title.
 sleep 0.3
 ! grep "media/film.avi" "$work/monitor.txt" | grep -q "Test Tone" || fail "metadata mixed two tracks"
+# Repeat is the playlist's own: next on its last entry starts it again.
+pc next
+wait_log "+TPlayer.LoadFile($media/song.mp3)" 50 2 || fail "loop Playlist did not make the playlist wrap"
+wait_output "pc metadata --format '{{xesam:title}}'" 50 "Test Tone" || fail "the wrapped-to entry"
+pc loop None
+wait_output "pc loop" 30 None || fail "loop None"
+# (playerctl itself refuses while CanGoPrevious is false: ask the player.)
+[ "$(bus_call org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player CanGoPrevious)" = "(<false>,)" ] \
+  || fail "CanGoPrevious on the first entry without repeat"
+bus_call org.mpris.MediaPlayer2.Player.Previous >/dev/null || fail "Previous call"
+sleep 0.5
+[ "$(grep -cF -- "+TPlayer.LoadFile($media/film.avi)" "$log")" -eq 1 ] || fail "previous wrapped without repeat"
 
 # A file by its address replaces the playlist and plays.
 bus_call org.mpris.MediaPlayer2.Player.OpenUri "file://${media// /%20}/my%20song%20%232.mp3" >/dev/null \
