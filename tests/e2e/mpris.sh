@@ -4,7 +4,8 @@
 # play and pause, seeks, sets the volume and the repeat mode, goes to the
 # next entry; gdbus watches the change signals, opens a file by its
 # file:// address and quits the player, which saves the volume it was given.
-# Without a session bus the player plays as before.
+# Without a session bus the player plays as before; a second player beside
+# the first is published under an instance name.
 #   mpris.sh VALMORA
 set -euo pipefail
 binary=$1
@@ -161,6 +162,10 @@ wait_output "pc shuffle" 30 Off || fail "shuffle Off"
 pc stop
 wait_output "pc status" 30 Stopped || fail "stop"
 
+# Raise brings the main window up.
+bus_call org.mpris.MediaPlayer2.Raise >/dev/null || fail "Raise call"
+wait_log "Execute(GUI.ShowWindow(Main))" 30 || fail "Raise did not show Main"
+
 # Quit: a clean exit that keeps what the desktop set.
 bus_call org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit call"
 status=0
@@ -180,4 +185,22 @@ kill -TERM "$player"
 status=0
 wait "$player" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status without a bus"
+# A second player started beside the first takes the name of an instance.
+"$work/valmora" &
+first=$!
+wait_log "TMprisService.Create: published as org.mpris.MediaPlayer2.valmora" 100 || fail "the first player not published"
+"$work/valmora" --new &
+second=$!
+names=
+for _ in $(seq 100); do
+  names=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.ListNames)
+  grep -qF "'org.mpris.MediaPlayer2.valmora.instance$second'" <<<"$names" && break
+  sleep 0.1
+done
+grep -qF "'org.mpris.MediaPlayer2.valmora'" <<<"$names" || fail "the first player lost its name: $names"
+grep -qF "'org.mpris.MediaPlayer2.valmora.instance$second'" <<<"$names" || fail "no instance name for the second: $names"
+kill -TERM "$second" "$first"
+wait "$second" || fail "the second player did not end cleanly"
+wait "$first" || fail "the first player did not end cleanly"
 echo "mpris: ok"
