@@ -5,6 +5,7 @@
 #include "Integrator.h"
 #include "MediaLoading.h"
 #include "Mixer.h"
+#include "Mpris.h"
 #include "MultiLog.h"
 #include "Paths.h"
 #include "PlayerDS.h"
@@ -133,6 +134,8 @@ std::unique_ptr<TPlayer> TAppManager::MakeEngine(TEngineKind)
 
 void TAppManager::UnregisterEntities()
 {
+    // The desktop stops seeing the player before its names go.
+    Mpris.reset();
     // The engine goes first: it lets go of the video window and the audio
     // entities while they still exist.
     if (Media) {
@@ -344,6 +347,9 @@ void TAppManager::Run()
         LoadResources();
         SetLanguage();
         RegisterEntities();
+        // Only the running player is published; tests and the skin check
+        // register the same names without appearing on the desktop's bus.
+        Mpris = std::make_unique<TMprisService>(*Entities);
         RestoreMainWindowPlace();
         UI->ShowWindowById(HasParam("/MENU") ? "Menu" : HasParam("/INFO") ? "Info" : "Main");
         LogWrite("=== Application has been shown");

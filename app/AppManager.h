@@ -7,6 +7,7 @@
 #include "MediaLoading.h"
 
 class TMixer;
+class TMprisService;
 class TPlayList;
 class TPlayListDialogs;
 class TPlayListReader;
@@ -67,6 +68,8 @@ public:
     std::unique_ptr<TVideoWindow> VideoWindow;
     // The playing engine and the commands that load and toggle it.
     std::unique_ptr<TMediaLoading> Media;
+    // The player on the session bus for the desktop's media controls.
+    std::unique_ptr<TMprisService> Mpris;
 
     // What every engine is given: the registry, the settings, alerts and
     // skin windows, the program's folder.
