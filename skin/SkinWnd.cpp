@@ -118,6 +118,9 @@ bool TSkinForm::eventFilter(QObject* Watched, QEvent* Event)
             OnInput();
         return QWidget::eventFilter(Watched, Event);
     }
+    // A field being typed in (the playlist's quick search) keeps its keys.
+    if (Widget->inherits("QLineEdit"))
+        return QWidget::eventFilter(Watched, Event);
     // A key goes first to the focused control and then up through its
     // parents while they leave it unaccepted; only that first delivery
     // counts. The focus is no guide to which delivery this is: a command
