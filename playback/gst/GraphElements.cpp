@@ -7,9 +7,11 @@
 
 namespace {
 
+// The element's path from the pipeline down: plain names repeat in the
+// renderer chains of several audio tracks.
 std::string ElementName(GstElement* Element)
 {
-    TGCharPtr Name(gst_object_get_name(GST_OBJECT(Element)));
+    TGCharPtr Name(gst_object_get_path_string(GST_OBJECT(Element)));
     return Name ? std::string(Name.get()) : std::string();
 }
 

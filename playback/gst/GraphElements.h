@@ -10,7 +10,7 @@
 class TGraphHelper;
 
 struct TGraphElementInfo {
-    std::string Name;     // unique within the graph
+    std::string Name;     // its path in the graph ("/GstPipeline:graph/GstBin:chain/volume:volume"), unique
     std::string Factory;  // what kind of element it is
 };
 
