@@ -214,7 +214,7 @@ TEST(Keyboard, LastBindingWins)
 TEST(Keyboard, DefaultMap)
 {
     TKeyboardManager Map = DefaultMap();
-    // The design's 72 lines and the quick search's Ctrl+F.
+    // 72 lines of bindings and the quick search's Ctrl+F.
     ASSERT_EQ(Map.Bindings().size(), 73u);
     // Sections in file order: System, "*", Main.
     EXPECT_EQ(Map.Bindings()[0].Section, "System");
