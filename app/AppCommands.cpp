@@ -13,7 +13,6 @@
 #include "UIManager.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -224,7 +223,8 @@ void TAppCommands::DoBookmarks(TEntityHolder*)
             FApp.Entities->Invoke("Player.Seek");
         });
     }
-    FBookmarks->popup(QCursor::pos());
+    // Over the picture, where the keyboard user looks, also in full screen.
+    FBookmarks->popup(FApp.UI->MenuPlaceOverVideo(FBookmarks->sizeHint()));
     if (!FBookmarks->actions().isEmpty())
         FBookmarks->setActiveAction(FBookmarks->actions().front());
 }

@@ -533,19 +533,35 @@ void TUIManager::DoMenuKey(TEntityHolder* Sender)
     MenuCommand(Sender->Name);
 }
 
+TVodaControl* TUIManager::VideoControl() const
+{
+    TSkinWindow* Main = MainWindow();
+    if (!Main)
+        return nullptr;
+    // Controls carry no meta-object of their own: found by their real type.
+    for (QWidget* Child : Main->findChildren<QWidget*>())
+        if (auto* Control = dynamic_cast<TVodaControl*>(Child);
+            Control && Control->Holder && SameText(Control->Holder->Name, "Application.VideoWindow"))
+            return Control;
+    return nullptr;
+}
+
+QPoint TUIManager::MenuPlaceOverVideo(QSize MenuSize) const
+{
+    TSkinWindow* Main = MainWindow();
+    TVodaControl* Video = VideoControl();
+    const QWidget* Over = Video && Video->isVisible() ? static_cast<QWidget*>(Video)
+                          : (Main && Main->Form && Main->Form->isVisible() ? Main->Form.get() : nullptr);
+    const QPoint Centre = Over ? Over->mapToGlobal(Over->rect().center())
+                               : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().center()
+                                                                   : QPoint());
+    return Centre - QPoint(MenuSize.width() / 2, MenuSize.height() / 2);
+}
+
 QMenu* TUIManager::PopupMainMenu()
 {
     TSkinWindow* Main = MainWindow();
-    // The video control is the control linked to the video window.
-    TVodaControl* Video = nullptr;
-    if (Main)
-        // Controls carry no meta-object of their own: found by their real type.
-        for (QWidget* Child : Main->findChildren<QWidget*>())
-            if (auto* Control = dynamic_cast<TVodaControl*>(Child);
-                Control && Control->Holder && SameText(Control->Holder->Name, "Application.VideoWindow")) {
-                Video = Control;
-                break;
-            }
+    TVodaControl* Video = VideoControl();
     TSkinResMenu* Menu = Video ? Video->PopupMenu : nullptr;
     if (!Menu && Main)
         Menu = Main->PopupMenu;
@@ -557,12 +573,7 @@ QMenu* TUIManager::PopupMainMenu()
         return nullptr;
     Menu->Popup();
     QMenu* Shown = Menu->Menu.get();
-    QWidget* Over = Video && Video->isVisible() ? static_cast<QWidget*>(Video)
-                                                : (Main && Main->Form && Main->Form->isVisible() ? Main->Form.get() : nullptr);
-    QPoint Centre = Over ? Over->mapToGlobal(Over->rect().center())
-                         : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().center() : QPoint());
-    const QSize Size = Shown->sizeHint();
-    Shown->popup(Centre - QPoint(Size.width() / 2, Size.height() / 2));
+    Shown->popup(MenuPlaceOverVideo(Shown->sizeHint()));
     for (QAction* Action : Shown->actions())
         if (!Action->isSeparator() && Action->isEnabled() && Action->isVisible()) {
             Shown->setActiveAction(Action);

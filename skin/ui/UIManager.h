@@ -79,6 +79,9 @@ public:
     // full screen. The menu is the video control's popup menu, else Main's,
     // else the skin's "MainMenu". Null when there is none.
     QMenu* PopupMainMenu();
+    // Where a menu of MenuSize goes to stand over the centre of the video
+    // control (else of "Main", else of the screen).
+    QPoint MenuPlaceOverVideo(QSize MenuSize) const;
     // A menu command ("Menu.Up", ...): the open popup menu moves or
     // chooses; with none open the key goes to MenuKeyFallback. False when
     // nothing took it.
@@ -116,6 +119,8 @@ private:
     void ApplyStayOnTop();
     void ShowTrayMenu();
     TSkinWindow* MainWindow() const { return GetWindow("Main"); }
+    // The control of "Main" linked to the video window, or none.
+    TVodaControl* VideoControl() const;
 
     // Handlers of the GUI commands.
     void DoRunMacros(TEntityHolder* Sender);
