@@ -410,6 +410,43 @@ TEST_F(UIManager, AKeyRunsItsCommandOnceEvenWhenTheCommandMovesTheFocus)
     Entities.SetEntity("Test.Open", nullptr);
 }
 
+// A command that opens another skin window makes a new form, which starts
+// watching keys while this key is still being handed round: the key must
+// still run its command once.
+TEST_F(UIManager, AKeyThatOpensAWindowRunsItsCommandOnce)
+{
+    TMemoryStream Map("<Main>\r\nI ~ Test.Open\r\n");
+    UI->Keyboard->LoadFromStream(&Map);
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"200,100\"/><WINDOW id=\"Info\" size=\"100,100\"/></SKIN>");
+    UI->ShowWindowById("Main");
+    TSkinForm* Form = UI->GetWindow("Main")->Form.get();
+    QApplication::setActiveWindow(Form);
+    struct TOpen {
+        TUIManager* UI;
+        int Runs = 0;
+        void OnRun(TEntityHolder*)
+        {
+            ++Runs;
+            UI->ShowWindowById("Info");
+        }
+    } Open{UI.get()};
+    Entities.SetEntity("Test.Open", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(&Open, &TOpen::OnRun)));
+    // Presses as the window system delivers them, each with its own time.
+    auto Press = [&](ulong Time) {
+        QKeyEvent Key(QEvent::KeyPress, Qt::Key_I, Qt::NoModifier, QStringLiteral("i"));
+        Key.setTimestamp(Time);
+        QCoreApplication::sendEvent(Form, &Key);
+    };
+    Press(1000);
+    EXPECT_EQ(Open.Runs, 1);
+    ASSERT_NE(UI->GetWindow("Info"), nullptr);
+    // The next press is a key of its own.
+    UI->DestroyWindow(UI->GetWindow("Info"));
+    Press(1250);
+    EXPECT_EQ(Open.Runs, 2);
+    Entities.DeleteEntity("Test.Open");
+}
+
 TEST_F(UIManager, NoInternalNamesInHintsOrTitles)
 {
     TMemoryStream Lang("GUI.HideWindow=Close window\r\nConfig.Skin=Skin\r\n");
