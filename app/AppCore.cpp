@@ -176,10 +176,12 @@ void TAppCore::RegisterEntities()
     Entities->SetEntity("System.Execute", std::make_unique<TStringEntity>("System.Execute", TEntityEvent(this, &TAppCore::DoExecute)));
     Entities->SetEntity("Application.ReloadSkin", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppCore::DoReloadSkin)));
     Entities->SetEntity("Application.SelectSkin", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppCore::DoSelectSkin)));
+    Entities->SetEntity("Application.NextSkin", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppCore::DoNextSkin)));
 }
 
 void TAppCore::UnregisterEntities()
 {
+    Entities->DeleteEntity("Application.NextSkin");
     Entities->DeleteEntity("Application.SelectSkin");
     Entities->DeleteEntity("Application.ReloadSkin");
     Entities->DeleteEntity("System.Execute");
@@ -496,6 +498,31 @@ void TAppCore::DoReloadSkin(TEntityHolder*)
 {
     LoadSkin(Settings->ReadString("Application.Skin"));
     UI->ShowWindowById("Main");
+}
+
+std::string NextSkinName(const std::vector<std::string>& Sorted, const std::string& Current)
+{
+    if (Current.empty())
+        return Sorted.empty() ? std::string() : Sorted.front();
+    const auto Here = std::find(Sorted.begin(), Sorted.end(), Current);
+    const auto Next = Here != Sorted.end() ? Here + 1 : std::upper_bound(Sorted.begin(), Sorted.end(), Current);
+    return Next == Sorted.end() ? std::string() : *Next;
+}
+
+void TAppCore::DoNextSkin(TEntityHolder*)
+{
+    const std::vector<std::string> Names = SkinNames(DataFolder() + "Skins/");
+    std::string Name = Settings->ReadString("Application.Skin");
+    // A skin that cannot be used is passed over; the built-in one always can.
+    for (size_t Tries = 0; Tries <= Names.size(); ++Tries) {
+        Name = NextSkinName(Names, Name);
+        if (ApplySkin(Name)) {
+            Settings->WriteString("Application.Skin", Name);
+            if (SkinForm)
+                SkinForm->Select(Name);
+            return;
+        }
+    }
 }
 
 void TAppCore::DoSelectSkin(TEntityHolder*)

@@ -40,6 +40,12 @@ std::string ProgramVersion();
 // "HH:MM" with the separator blinking: ":" in even seconds, " " in odd ones.
 std::string ClockText(int Hour, int Minute, int Second);
 
+// The skin after Current in the skin selector's order: the built-in skin
+// (an empty name), then Sorted; after the last comes the built-in skin
+// again. A Current no longer in the list is followed by the first name
+// that sorts after it.
+std::string NextSkinName(const std::vector<std::string>& Sorted, const std::string& Current);
+
 class TAppCore {
 public:
     explicit TAppCore(std::vector<std::string> Params);
@@ -109,6 +115,9 @@ protected:
     void DoExecute(TEntityHolder* Sender);
     void DoReloadSkin(TEntityHolder* Sender);
     void DoSelectSkin(TEntityHolder* Sender);
+    // "Application.NextSkin": the next skin that can be used, in the
+    // selector's order.
+    void DoNextSkin(TEntityHolder* Sender);
     void FillSkinList();
     // The skin selector's own texts in the current language.
     void TranslateSkinSelector();

@@ -1,5 +1,6 @@
 #include "AppManager.h"
 
+#include "AppCommands.h"
 #include "CommandLine.h"
 #include "GraphHelper.h"
 #include "Integrator.h"
@@ -72,7 +73,7 @@ void TAppManager::RegisterEntities()
     TAppCore::RegisterEntities();
     Integrator = std::make_unique<TWINtegrator>(*Settings);
     Integrator->ResetLists();
-    PlayListDialogs = std::make_unique<TPlayListDialogsQt>(*SysHelper);
+    PlayListDialogs = MakePlayListDialogs();
     PlayListReader = std::make_unique<TPlayListFileReader>();
     PlayList = std::make_unique<TPlayList>(*Entities, *Settings, *Integrator, *PlayListDialogs, *PlayListReader);
     LoadLastRun(*PlayList, LastRunPlayListPath());
@@ -112,6 +113,16 @@ void TAppManager::RegisterEntities()
                                                                                      TEntityEvent(this, &TAppManager::DoConfigToggle)));
     Entities->SetEntity("Config.Language", std::make_unique<TStringEntity>(Settings->ReadString("Application.Language"),
                                                                            TEntityEvent(this, &TAppManager::DoConfigLanguage)));
+    Commands = std::make_unique<TAppCommands>(*this);
+    // Menu keys with no popup menu open go to the engine (a DVD's menu).
+    UI->MenuKeyFallback = [this](const std::string& Key) {
+        return Media && Media->Player() && Media->Player()->DoMenuKey(Key);
+    };
+}
+
+std::unique_ptr<TPlayListDialogs> TAppManager::MakePlayListDialogs()
+{
+    return std::make_unique<TPlayListDialogsQt>(*SysHelper);
 }
 
 TPlayerContext TAppManager::PlayerContext()
@@ -136,6 +147,9 @@ void TAppManager::UnregisterEntities()
 {
     // The desktop stops seeing the player before its names go.
     Mpris.reset();
+    if (UI)
+        UI->MenuKeyFallback = nullptr;
+    Commands.reset();
     // The engine goes first: it lets go of the video window and the audio
     // entities while they still exist.
     if (Media) {

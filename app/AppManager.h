@@ -6,6 +6,7 @@
 #include "CoreWindow.h"
 #include "MediaLoading.h"
 
+class TAppCommands;
 class TMixer;
 class TMprisService;
 class TPlayList;
@@ -70,11 +71,16 @@ public:
     std::unique_ptr<TMediaLoading> Media;
     // The player on the session bus for the desktop's media controls.
     std::unique_ptr<TMprisService> Mpris;
+    // The key map's and menus' further commands (aliases, windows, the
+    // playlist's save, bookmarks and quick search).
+    std::unique_ptr<TAppCommands> Commands;
 
     // What every engine is given: the registry, the settings, alerts and
     // skin windows, the program's folder.
     TPlayerContext PlayerContext();
     virtual std::unique_ptr<TPlayer> MakeEngine(TEngineKind Kind);
+    // The playlist's file dialogs (tests answer them themselves).
+    virtual std::unique_ptr<TPlayListDialogs> MakePlayListDialogs();
 
 protected:
     void DoPowerOff(TEntityHolder* Sender);

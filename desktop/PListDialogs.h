@@ -13,6 +13,8 @@ public:
     std::vector<std::string> OpenFiles(const std::string& Title, const std::string& Filter,
                                        const std::string& InitialDir) override;
     std::string BrowseForFolder(const std::string& Initial) override;
+    std::string SaveFile(const std::string& Title, const std::string& Filter, const std::string& InitialDir,
+                         int& FilterIndex) override;
 
 private:
     TSysHelper& FSysHelper;

@@ -93,6 +93,9 @@ void TPlayer::CreateEntities()
     E.SetEntity("Player.Play", FPlay.get());
     FPause = std::make_unique<TBaseEntity>(0, 0, 1, TEntityEvent(this, &TPlayer::OnPause));
     E.SetEntity("Player.Pause", FPause.get());
+    // The key map's names for the frame steps.
+    E.SetEntity("Player.FrameStep", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TPlayer::OnFrameKey)));
+    E.SetEntity("Player.FrameBack", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TPlayer::OnFrameKey)));
     E.Subscribe("System.Timer", TEntityEvent(this, &TPlayer::UpdatePosition));
     DoCreateEntities();
 }
@@ -104,7 +107,7 @@ void TPlayer::DestroyEntities()
     E.Unsubscribe("System.Timer", TEntityEvent(this, &TPlayer::UpdatePosition));
     E.SetEntity("Player.Seek", static_cast<TEntity*>(nullptr));
     FSeek.reset();
-    for (const char* Name : {"Player.SeekTo", "Player.Title", "Player.Position", "Player.Duration"})
+    for (const char* Name : {"Player.FrameBack", "Player.FrameStep", "Player.SeekTo", "Player.Title", "Player.Position", "Player.Duration"})
         E.DeleteEntity(Name);
     E.SetEntity("Player.Play", static_cast<TEntity*>(nullptr));
     E.SetEntity("Player.Pause", static_cast<TEntity*>(nullptr));
@@ -176,6 +179,11 @@ void TPlayer::OnSeek(TEntityHolder*)
 {
     if (!FFileName.empty())
         DoSeek(Entities().GetValue("Player.Seek"));
+}
+
+void TPlayer::OnFrameKey(TEntityHolder* Sender)
+{
+    Entities().Execute(SameText(Sender->Name, "Player.FrameBack") ? "Player.SeekTo(-Frame)" : "Player.SeekTo(+Frame)");
 }
 
 void TPlayer::OnSeekTo(TEntityHolder*)

@@ -68,6 +68,10 @@ public:
     virtual void DoSeek(int64_t /*Target*/) {}
     virtual void DoFrameStep();
     virtual void DoFrameBack();
+    // A menu key ("Up", "Down", "Left", "Right", "Select") while no popup
+    // menu is open: an engine showing a menu of its own (a DVD's) moves
+    // through it and answers true; the others ignore it.
+    virtual bool DoMenuKey(const std::string& /*Key*/) { return false; }
     virtual int64_t GetPosition() { return 0; }
     virtual int64_t GetDuration() { return 60 * OneSecond; }
 
@@ -88,6 +92,8 @@ private:
     void UpdatePosition(TEntityHolder* Sender);
     void OnSeek(TEntityHolder* Sender);
     void OnSeekTo(TEntityHolder* Sender);
+    // "Player.FrameStep" and "Player.FrameBack": the frame steps of "Player.SeekTo".
+    void OnFrameKey(TEntityHolder* Sender);
     void OnPlay(TEntityHolder* Sender);
     void OnPause(TEntityHolder* Sender);
     // "Player.Title": the tags' artist and title, else the bare file name.

@@ -11,7 +11,11 @@ constexpr std::string_view BrightnessName = "Video.Brightness";
 constexpr std::string_view BrightnessUpName = "Video.BrightnessUp";
 constexpr std::string_view BrightnessDownName = "Video.BrightnessDown";
 constexpr std::string_view ContrastName = "Video.Contrast";
+constexpr std::string_view ContrastUpName = "Video.ContrastUp";
+constexpr std::string_view ContrastDownName = "Video.ContrastDown";
 constexpr std::string_view SaturationName = "Video.Saturation";
+constexpr std::string_view SaturationUpName = "Video.SaturationUp";
+constexpr std::string_view SaturationDownName = "Video.SaturationDown";
 constexpr std::string_view DecoderSettingsName = "Video.DecoderSettings";
 
 int PictureValue(int64_t Value) { return static_cast<int>(std::clamp<int64_t>(Value, 0, 100)); }
@@ -27,7 +31,11 @@ TVideoHelper::TVideoHelper(TEntityManager* Entities, TVideoAdjustments* Graph) :
     FBrightnessUp = std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TVideoHelper::OnBrightness));
     FBrightnessDown = std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TVideoHelper::OnBrightness));
     FContrast = std::make_unique<TBaseEntity>(0, Now.Contrast, 100, TEntityEvent(this, &TVideoHelper::OnContrast));
+    FContrastUp = std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TVideoHelper::OnContrast));
+    FContrastDown = std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TVideoHelper::OnContrast));
     FSaturation = std::make_unique<TBaseEntity>(0, Now.Saturation, 100, TEntityEvent(this, &TVideoHelper::OnSaturation));
+    FSaturationUp = std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TVideoHelper::OnSaturation));
+    FSaturationDown = std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TVideoHelper::OnSaturation));
     FDecoderSettings = std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TVideoHelper::OnDecoderSettings));
     FEntities->SetEntity(BrightnessName, FBrightness.get());
     FEntities->SetEntity(BrightnessUpName, FBrightnessUp.get());
@@ -35,6 +43,10 @@ TVideoHelper::TVideoHelper(TEntityManager* Entities, TVideoAdjustments* Graph) :
     FEntities->SetEntity(ContrastName, FContrast.get());
     FEntities->SetEntity(SaturationName, FSaturation.get());
     FEntities->SetEntity(DecoderSettingsName, FDecoderSettings.get());
+    FEntities->SetEntity(ContrastUpName, FContrastUp.get());
+    FEntities->SetEntity(ContrastDownName, FContrastDown.get());
+    FEntities->SetEntity(SaturationUpName, FSaturationUp.get());
+    FEntities->SetEntity(SaturationDownName, FSaturationDown.get());
 }
 
 TVideoHelper::~TVideoHelper()
@@ -50,6 +62,10 @@ TVideoHelper::~TVideoHelper()
     Take(ContrastName, FContrast.get());
     Take(SaturationName, FSaturation.get());
     Take(DecoderSettingsName, FDecoderSettings.get());
+    Take(ContrastUpName, FContrastUp.get());
+    Take(ContrastDownName, FContrastDown.get());
+    Take(SaturationUpName, FSaturationUp.get());
+    Take(SaturationDownName, FSaturationDown.get());
 }
 
 void TVideoHelper::OnBrightness(TEntityHolder* Sender)
@@ -68,8 +84,27 @@ void TVideoHelper::OnBrightness(TEntityHolder* Sender)
     FGraph->SetVideoProperties(PictureValue(FBrightness->Value), -1, -1);
 }
 
-void TVideoHelper::OnContrast(TEntityHolder*) { FGraph->SetVideoProperties(-1, PictureValue(FContrast->Value), -1); }
+int64_t TVideoHelper::StepOf(TEntityHolder* Sender, std::string_view Up, std::string_view Down)
+{
+    if (Sender && SameText(Sender->Name, Up))
+        return PictureStep;
+    if (Sender && SameText(Sender->Name, Down))
+        return -PictureStep;
+    return 0;
+}
 
-void TVideoHelper::OnSaturation(TEntityHolder*) { FGraph->SetVideoProperties(-1, -1, PictureValue(FSaturation->Value)); }
+void TVideoHelper::OnContrast(TEntityHolder* Sender)
+{
+    if (const int64_t Step = StepOf(Sender, ContrastUpName, ContrastDownName))
+        FEntities->SetValue(ContrastName, SteppedPictureValue(FContrast->Value, Step));
+    FGraph->SetVideoProperties(-1, PictureValue(FContrast->Value), -1);
+}
+
+void TVideoHelper::OnSaturation(TEntityHolder* Sender)
+{
+    if (const int64_t Step = StepOf(Sender, SaturationUpName, SaturationDownName))
+        FEntities->SetValue(SaturationName, SteppedPictureValue(FSaturation->Value, Step));
+    FGraph->SetVideoProperties(-1, -1, PictureValue(FSaturation->Value));
+}
 
 void TVideoHelper::OnDecoderSettings(TEntityHolder*) { FGraph->ShowVideoDecoderSettings(); }

@@ -39,6 +39,13 @@ public:
                                                const std::string& InitialDir) = 0;
     // The folder browser; the chosen folder, empty when cancelled.
     virtual std::string BrowseForFolder(const std::string& Initial) = 0;
+    // A save dialog with a "description|mask|..." filter; the chosen path,
+    // empty when cancelled, and in FilterIndex the 1-based filter chosen.
+    virtual std::string SaveFile(const std::string& /*Title*/, const std::string& /*Filter*/,
+                                 const std::string& /*InitialDir*/, int& /*FilterIndex*/)
+    {
+        return {};
+    }
 };
 
 class TPlayList;

@@ -6,7 +6,9 @@
 #include "TextUtils.h"
 #include "XMLTree.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -235,6 +237,91 @@ std::string M3UText(const TEntries& Entries)
     return Text;
 }
 
+std::string FormatBookmarkTime(int64_t Time)
+{
+    constexpr int64_t Most = ((99LL * 60 + 59) * 60 + 59) * 1000 + 999;
+    const int64_t Millis = std::clamp<int64_t>(Time / 10000, 0, Most);
+    char Text[16];
+    std::snprintf(Text, sizeof Text, "%.2d:%.2d:%.2d.%.3d", int(Millis / 3600000), int(Millis / 60000 % 60),
+                  int(Millis / 1000 % 60), int(Millis % 1000));
+    return Text;
+}
+
+std::string RZKText(const TEntries& Entries)
+{
+    std::string Text;
+    for (const TEntry& Entry : Entries) {
+        Text += Entry.FileName + "\r\n";
+        Text += ">N " + Entry.Title + "\r\n";
+        for (const TBookMark& Mark : Entry.Bookmarks)
+            Text += ">B " + FormatBookmarkTime(Mark.Time) + " " + Mark.Name + "\r\n";
+    }
+    return Text;
+}
+
+std::string PLSText(const TEntries& Entries)
+{
+    std::string Text = "[playlist]\r\n";
+    int Number = 0;
+    for (const TEntry& Entry : Entries) {
+        const std::string N = std::to_string(++Number);
+        Text += "File" + N + "=" + Entry.FileName + "\r\n";
+        Text += "Title" + N + "=" + Entry.Title + "\r\n";
+    }
+    Text += "NumberOfEntries=" + std::to_string(Number) + "\r\nVersion=2\r\n";
+    return Text;
+}
+
+TPlayListFormat PlayListFormatOf(const std::string& Path)
+{
+    const std::string Ext = UpperFileExt(Path);
+    if (Ext == ".M3U" || Ext == ".M3U8")
+        return TPlayListFormat::M3U;
+    if (Ext == ".PLS")
+        return TPlayListFormat::PLS;
+    if (Ext == ".RZK")
+        return TPlayListFormat::RZK;
+    return TPlayListFormat::None;
+}
+
+std::string PlayListSavePath(const std::string& Path, TPlayListFormat Wanted)
+{
+    if (Path.empty() || PlayListFormatOf(Path) != TPlayListFormat::None)
+        return Path;
+    switch (Wanted) {
+    case TPlayListFormat::M3U: return Path + ".m3u";
+    case TPlayListFormat::PLS: return Path + ".pls";
+    case TPlayListFormat::RZK: return Path + ".rzk";
+    case TPlayListFormat::None: break;
+    }
+    return Path;
+}
+
+bool SavePlayListAs(const TPlayList& PlayList, const std::string& Path, std::string* Error)
+{
+    LogWrite("+TPlayList.SaveAs(" + Path + ")");
+    std::string Text;
+    switch (PlayListFormatOf(Path)) {
+    case TPlayListFormat::M3U: Text = M3UText(PlayList.Entries); break;
+    case TPlayListFormat::PLS: Text = PLSText(PlayList.Entries); break;
+    case TPlayListFormat::RZK: Text = RZKText(PlayList.Entries); break;
+    case TPlayListFormat::None:
+        if (Error)
+            *Error = "no playlist format is written with this extension";
+        LogWrite("-TPlayList.SaveAs(FAIL) unknown extension");
+        return false;
+    }
+    std::string Failure;
+    const bool Saved = ReplaceFileContents(Path, Text, &Failure);
+    if (!Saved) {
+        if (Error)
+            *Error = Failure;
+        LogWrite("TPlayList.SaveAs! " + Failure);
+    }
+    LogWrite(Saved ? "-TPlayList.SaveAs" : "-TPlayList.SaveAs(FAIL)");
+    return Saved;
+}
+
 void AddFromRZK(TPlayList& PlayList, const std::string& Path)
 {
     LogWrite("+TPlayList.AddFromRZK(" + Path + ")");
@@ -292,10 +379,53 @@ bool SaveToM3U(const TPlayList& PlayList, const std::string& Path)
     return Saved;
 }
 
+std::string LastRunBookmarksPath(const std::string& Path)
+{
+    return ChangeFileExt(Path, ".rzk");
+}
+
 void LoadLastRun(TPlayList& PlayList, const std::string& Path)
 {
     PlayList.Clear();
     AddFromM3U(PlayList, Path);
+    // The bookmarks file lists the entries that had bookmarks; it is read
+    // after the list and its entries are taken off again once their
+    // bookmarks went to the first entry of the same file.
+    const size_t Listed = PlayList.Entries.size();
+    AddFromRZK(PlayList, LastRunBookmarksPath(Path));
+    if (PlayList.Entries.size() == Listed)
+        return;
+    for (size_t I = Listed; I < PlayList.Entries.size(); ++I) {
+        TEntry& Marked = PlayList.Entries[I];
+        for (size_t J = 0; J < Listed; ++J)
+            if (PlayList.Entries[J].FileName == Marked.FileName && PlayList.Entries[J].Bookmarks.empty()) {
+                PlayList.Entries[J].Bookmarks = std::move(Marked.Bookmarks);
+                break;
+            }
+    }
+    PlayList.Entries.resize(Listed);
+    PlayList.Changed();
+}
+
+bool SaveLastRun(const TPlayList& PlayList, const std::string& Path)
+{
+    const bool Saved = SaveToM3U(PlayList, Path);
+    TEntries Marked;
+    for (const TEntry& Entry : PlayList.Entries)
+        if (!Entry.Bookmarks.empty())
+            Marked.push_back(Entry);
+    const std::string Bookmarks = LastRunBookmarksPath(Path);
+    if (Marked.empty()) {
+        std::error_code Ignored;
+        std::filesystem::remove(Bookmarks, Ignored);
+        return Saved;
+    }
+    std::string Error;
+    if (!ReplaceFileContents(Bookmarks, RZKText(Marked), &Error)) {
+        LogWrite("TPlayList.SaveLastRun! " + Error);
+        return false;
+    }
+    return Saved;
 }
 
 bool TPlayListFileReader::AddFromFile(TPlayList& PlayList, const std::string& Path)

@@ -33,6 +33,25 @@ void ReadASX(TPlayList& PlayList, TStream& Source);
 
 // The bytes SaveToM3U writes: "#EXTM3U" and one path per entry, CR LF.
 std::string M3UText(const TEntries& Entries);
+// A bookmark time as the RZK format writes it, "hh:mm:ss.zzz"; negative
+// times are 0, times beyond 99 hours stop at 99:59:59.999.
+std::string FormatBookmarkTime(int64_t Time);
+// The native format: each path, its title (">N ") and its bookmarks (">B "
+// time, blank, name), CR LF.
+std::string RZKText(const TEntries& Entries);
+// "[playlist]", FileN= and TitleN= per entry, NumberOfEntries, Version=2.
+std::string PLSText(const TEntries& Entries);
+
+// The formats "Playlist.SaveAs" writes, chosen by the file's extension.
+enum class TPlayListFormat { None, M3U, PLS, RZK };
+TPlayListFormat PlayListFormatOf(const std::string& Path);
+// The path a save goes to: Path itself when its extension names a format
+// it writes, else Path with the extension of Wanted added.
+std::string PlayListSavePath(const std::string& Path, TPlayListFormat Wanted);
+// Writes the whole list in the format of Path's extension, replacing the
+// old file only once the new one is complete. False (logged, Error set)
+// when the extension names no written format or the file cannot be written.
+bool SavePlayListAs(const TPlayList& PlayList, const std::string& Path, std::string* Error = nullptr);
 
 // The files at a path: nothing is added when the file cannot be opened,
 // except for ASX, which throws EFOpenError then. "+TPlayList.AddFromRZK"
@@ -48,13 +67,13 @@ void AddFromASX(TPlayList& PlayList, const std::string& Path);
 // one. False (logged) when it could not be written.
 bool SaveToM3U(const TPlayList& PlayList, const std::string& Path);
 
-// The playlist kept between runs. Loading clears the list first; a missing
-// file leaves it empty.
+// The playlist kept between runs, as M3U. Loading clears the list first; a
+// missing file leaves it empty. The entries' bookmarks, which M3U cannot
+// hold, are kept beside it in the native format (LastRunBookmarksPath) and
+// given back to the entries of the same files.
 void LoadLastRun(TPlayList& PlayList, const std::string& Path = TPlayList::LastRunPath());
-inline bool SaveLastRun(const TPlayList& PlayList, const std::string& Path = TPlayList::LastRunPath())
-{
-    return SaveToM3U(PlayList, Path);
-}
+bool SaveLastRun(const TPlayList& PlayList, const std::string& Path = TPlayList::LastRunPath());
+std::string LastRunBookmarksPath(const std::string& Path);
 
 // The reader the model is given: the formats by the upper-cased extension
 // ".RZK", ".M3U", ".M3U8", ".PLS", ".LST", ".ASX".

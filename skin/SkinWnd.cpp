@@ -118,14 +118,24 @@ bool TSkinForm::eventFilter(QObject* Watched, QEvent* Event)
             OnInput();
         return QWidget::eventFilter(Watched, Event);
     }
+    // A field being typed in (the playlist's quick search) keeps its keys.
+    if (Widget->inherits("QLineEdit"))
+        return QWidget::eventFilter(Watched, Event);
     // A key goes first to the focused control and then up through its
     // parents while they leave it unaccepted; only that first delivery
     // counts. The focus is no guide to which delivery this is: a command
     // that opens a dialog moves the focus while the same key is still on
     // its way up.
     const auto* Key = static_cast<QKeyEvent*>(Event);
-    const bool PassedUp = Event == FKeyEvent && Key->timestamp() == FKeyTime && FKeyWidget &&
-                          Widget == FKeyWidget->parentWidget();
+    const bool SameKey = Event == FKeyEvent && Key->timestamp() == FKeyTime && FKeyWidget;
+    // A command that opens a skin window makes a form that starts watching
+    // keys while this one is still being handed round, and the toolkit then
+    // hands it to the filters again: the same key at the same control. Only
+    // keys from the window system carry a time that tells one press from
+    // the next.
+    if (SameKey && Widget == FKeyWidget && FKeyTime != 0)
+        return QWidget::eventFilter(Watched, Event);
+    const bool PassedUp = SameKey && Widget == FKeyWidget->parentWidget();
     FKeyEvent = Event;
     FKeyTime = Key->timestamp();
     FKeyWidget = Widget;

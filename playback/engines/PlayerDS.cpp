@@ -213,8 +213,8 @@ void TPlayerDS::PlaceVideo()
     TVideoWindow* Window = VideoWindow();
     if (!Window || !FHasVideo)
         return;
-    const QRect Rect = PlaceVideoRect(QPoint(FGraph->VideoWidth(), FGraph->VideoHeight()), Window->VideoArea(),
-                                      Window->Zoom, Window->Pan);
+    // The placement rule with the aspect chosen for the file.
+    const QRect Rect = Window->VideoRectFor(QPoint(FGraph->VideoWidth(), FGraph->VideoHeight()));
     if (!Rect.isEmpty())
         FGraph->SetVideoRect(Rect.left(), Rect.top(), Rect.width(), Rect.height());
 }

@@ -45,6 +45,8 @@ constexpr std::string_view ZoomXName = "Video.ZoomX";
 constexpr std::string_view ZoomYName = "Video.ZoomY";
 constexpr std::string_view ZoomIncName = "Video.ZoomInc";
 constexpr std::string_view ZoomDecName = "Video.ZoomDec";
+constexpr std::string_view ScaleName = "Video.Scale";
+constexpr std::string_view AspectName = "Video.AspectRatio";
 constexpr int ZoomStepPercent = 5;
 constexpr std::string_view TimerName = "System.Timer";
 
@@ -85,6 +87,49 @@ QRect PlaceVideoRect(QPoint Native, QPoint Area, QPoint Zoom, QPoint Pan)
     const int Left = CutToPlaceLimit(int64_t(X) - (ZoomedW - W) / 2 + Pan.x());
     const int Top = CutToPlaceLimit(int64_t(Y) - (ZoomedH - H) / 2 + Pan.y());
     return QRect(Left, Top, ZoomedW, ZoomedH);
+}
+
+std::optional<TVideoAspect> ParseVideoAspect(std::string_view Text)
+{
+    const std::pair<std::string_view, TVideoAspect> Names[] = {{"AsIs", TVideoAspect::AsIs},
+                                                               {"4:3", TVideoAspect::Ratio4x3},
+                                                               {"16:9", TVideoAspect::Ratio16x9},
+                                                               {"Free", TVideoAspect::Free}};
+    for (const auto& [Name, Aspect] : Names)
+        if (SameText(Text, Name))
+            return Aspect;
+    return std::nullopt;
+}
+
+QPoint AspectVideoSize(QPoint Native, TVideoAspect Aspect)
+{
+    switch (Aspect) {
+    case TVideoAspect::Ratio4x3: return QPoint(RoundToInt(Native.y() * 4.0 / 3.0), Native.y());
+    case TVideoAspect::Ratio16x9: return QPoint(RoundToInt(Native.y() * 16.0 / 9.0), Native.y());
+    case TVideoAspect::AsIs:
+    case TVideoAspect::Free: break;
+    }
+    return Native;
+}
+
+QRect PlaceVideoRectAs(QPoint Native, TVideoAspect Aspect, QPoint Area, QPoint Zoom, QPoint Pan)
+{
+    if (Native.x() <= 0 || Native.y() <= 0)
+        return {};
+    // A picture of the area's own shape fills it.
+    return PlaceVideoRect(Aspect == TVideoAspect::Free ? Area : AspectVideoSize(Native, Aspect), Area, Zoom, Pan);
+}
+
+std::optional<int> ParseVideoScale(std::string_view Text)
+{
+    if (Text.empty() || Text.size() > 4 || Text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    int Percent = 0;
+    for (char C : Text)
+        Percent = Percent * 10 + (C - '0');
+    if (Percent < MinScale || Percent > MaxScale)
+        return std::nullopt;
+    return Percent;
 }
 
 QSize ScaledVideoSize(QPoint VideoSize, int Percent)
@@ -187,12 +232,16 @@ void TVideoWindow::RegisterEntities()
     FZoomXEntity = std::make_unique<TBaseEntity>(50, Zoom.x(), 300, TEntityEvent(this, &TVideoWindow::OnZoomX));
     FZoomYEntity = std::make_unique<TBaseEntity>(50, Zoom.y(), 300, TEntityEvent(this, &TVideoWindow::OnZoomY));
     FZoomStepEntity = std::make_unique<TStringEntity>(std::string(), TEntityEvent(this, &TVideoWindow::ZoomStep));
+    FScaleEntity = std::make_unique<TStringEntity>(std::string(), TEntityEvent(this, &TVideoWindow::OnScale));
+    FAspectEntity = std::make_unique<TStringEntity>(std::string(), TEntityEvent(this, &TVideoWindow::OnAspect));
     FEntities->SetEntity(FullScreenName, FFullScreenEntity.get());
     FEntities->SetEntity(OriginalName, FOriginalEntity.get());
     FEntities->SetEntity(ZoomXName, FZoomXEntity.get());
     FEntities->SetEntity(ZoomYName, FZoomYEntity.get());
     FEntities->SetEntity(ZoomIncName, FZoomStepEntity.get());
     FEntities->SetEntity(ZoomDecName, FZoomStepEntity.get());
+    FEntities->SetEntity(ScaleName, FScaleEntity.get());
+    FEntities->SetEntity(AspectName, FAspectEntity.get());
 }
 
 void TVideoWindow::UnregisterEntities()
@@ -205,6 +254,10 @@ void TVideoWindow::UnregisterEntities()
         if (Entity && FEntities->GetHolder(Name)->Entity == Entity)
             FEntities->SetEntity(Name, static_cast<TEntity*>(nullptr));
     };
+    Take(AspectName, FAspectEntity.get());
+    FAspectEntity.reset();
+    Take(ScaleName, FScaleEntity.get());
+    FScaleEntity.reset();
     Take(FullScreenName, FFullScreenEntity.get());
     FFullScreenEntity.reset();
     Take(OriginalName, FOriginalEntity.get());
@@ -229,12 +282,15 @@ void TVideoWindow::SetScale(int Percent)
 {
     if (!FControl)
         return;
-    const QSize Size = ScaledVideoSize(VideoSize, Percent);
+    const QSize Size = ScaledVideoSize(AspectVideoSize(VideoSize, Aspect), Percent);
     SetControlSize(Size.width(), Size.height());
 }
 
 void TVideoWindow::Layout()
 {
+    // What was chosen for the previous file does not carry over.
+    Aspect = TVideoAspect::AsIs;
+    Scale = 100;
     if (!FControl)
         return;
     SetScale(100);
@@ -247,7 +303,9 @@ void TVideoWindow::ShowLogo(bool Show)
         FControl->SetVideoActive(!Show);
 }
 
-QRect TVideoWindow::VideoRect() const { return PlaceVideoRect(VideoSize, VideoArea(), Zoom, Pan); }
+QRect TVideoWindow::VideoRect() const { return VideoRectFor(VideoSize); }
+
+QRect TVideoWindow::VideoRectFor(QPoint Native) const { return PlaceVideoRectAs(Native, Aspect, VideoArea(), Zoom, Pan); }
 
 void TVideoWindow::ShowFrame(const QImage& Frame)
 {
@@ -327,7 +385,10 @@ void TVideoWindow::NativeSize()
         FEntities->SetValue(ZoomXName, 100);
         FEntities->SetValue(ZoomYName, 100);
     }
-    Layout();
+    if (FControl) {
+        SetScale(Scale);
+        CenterOnScreen();
+    }
     UpdatePlacement();
 }
 
@@ -414,7 +475,34 @@ void TVideoWindow::HideEdgePanels()
 
 void TVideoWindow::OnFullScreen(TEntityHolder*) { ToggleFullScreen(); }
 
-void TVideoWindow::OnOriginal(TEntityHolder*) { NativeSize(); }
+void TVideoWindow::OnOriginal(TEntityHolder*)
+{
+    // The original size is 100 %, whatever scale was chosen before.
+    Scale = 100;
+    NativeSize();
+}
+
+void TVideoWindow::OnScale(TEntityHolder*)
+{
+    const std::optional<int> Percent = ParseVideoScale(FScaleEntity ? FScaleEntity->Text : std::string());
+    if (!Percent)
+        return;
+    Scale = *Percent;
+    // In full screen the choice waits for the window to come back.
+    if (!FullScreen())
+        SetScale(Scale);
+    UpdatePlacement();
+}
+
+void TVideoWindow::OnAspect(TEntityHolder*)
+{
+    const std::optional<TVideoAspect> Chosen = ParseVideoAspect(FAspectEntity ? FAspectEntity->Text : std::string());
+    if (!Chosen)
+        return;
+    // The window keeps its size; the picture takes the new shape inside it.
+    Aspect = *Chosen;
+    UpdatePlacement();
+}
 
 void TVideoWindow::OnZoomX(TEntityHolder*)
 {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 class TSkinVideo;
@@ -25,6 +26,24 @@ class TSkinVideo;
 // to even), halvings truncate toward zero. Empty for an empty area or
 // video, and for a zoom that leaves nothing to show.
 QRect PlaceVideoRect(QPoint Native, QPoint Area, QPoint Zoom, QPoint Pan);
+
+// The picture's shape a person chose for the file: the video's own, 4:3,
+// 16:9, or whatever shape the control has ("Free").
+enum class TVideoAspect { AsIs, Ratio4x3, Ratio16x9, Free };
+// The aspect a "Video.AspectRatio" parameter names ("AsIs", "4:3", "16:9",
+// "Free", in any letter case); none for anything else.
+std::optional<TVideoAspect> ParseVideoAspect(std::string_view Text);
+// The size the picture is shown at: its own for AsIs and Free; for 4:3 and
+// 16:9 its height kept and its width made height x ratio, rounded.
+QPoint AspectVideoSize(QPoint Native, TVideoAspect Aspect);
+// The placement rule with a chosen aspect: Free fills the area, the others
+// place AspectVideoSize; zoom and pan apply as always.
+QRect PlaceVideoRectAs(QPoint Native, TVideoAspect Aspect, QPoint Area, QPoint Zoom, QPoint Pan);
+// The percent of a "Video.Scale" parameter: a whole number from MinScale to
+// MaxScale; none for anything else.
+constexpr int MinScale = 10;
+constexpr int MaxScale = 400;
+std::optional<int> ParseVideoScale(std::string_view Text);
 
 // Percent x VideoSize / 100 in each direction, in integers; never negative.
 QSize ScaledVideoSize(QPoint VideoSize, int Percent);
@@ -69,7 +88,8 @@ public:
 
     // False when a control is attached already. While one is, the video
     // commands ("Video.FullScreen", "Video.Original", "Video.ZoomX",
-    // "Video.ZoomY", "Video.ZoomInc", "Video.ZoomDec") are registered.
+    // "Video.ZoomY", "Video.ZoomInc", "Video.ZoomDec", "Video.Scale",
+    // "Video.AspectRatio") are registered.
     bool Attach(TSkinVideo* Control);
     // Only the attached control detaches; its commands go with it.
     void Detach(TSkinVideo* Control);
@@ -79,10 +99,12 @@ public:
     uintptr_t Handle() const;
     // The control's client size; (0, 0) without a control.
     QPoint VideoArea() const;
-    // Resizes the window so that the control measures Percent of VideoSize.
+    // Resizes the window so that the control measures Percent of VideoSize
+    // (in the chosen aspect).
     void SetScale(int Percent);
-    // The control at the native video size, centred on the screen. Engines
-    // call it after setting VideoSize.
+    // A new medium: the control at the native video size, centred on the
+    // screen; the scale and aspect chosen for the previous file are
+    // forgotten. Engines call it after setting VideoSize.
     void Layout();
     // True while nothing plays: the control shows the skin's logo; false
     // while an engine shows video.
@@ -103,10 +125,16 @@ public:
     // Where the engine's video goes inside the control, by the placement
     // rule over the native size, the area, the zoom and the pan.
     QRect VideoRect() const;
+    // The same for a picture of Native pixels (the engine's own size).
+    QRect VideoRectFor(QPoint Native) const;
     // Frames mode: the newest frame, painted into VideoRect.
     void ShowFrame(const QImage& Frame);
 
     QPoint VideoSize = QPoint(480, 240);
+    // Chosen with "Video.AspectRatio" and "Video.Scale" for the file playing;
+    // kept until the next Layout (the next file).
+    TVideoAspect Aspect = TVideoAspect::AsIs;
+    int Scale = 100;
     QPoint Zoom = QPoint(100, 100);
     QPoint Pan = QPoint(0, 0);
 
@@ -139,7 +167,8 @@ public:
     // and the window manager is kept out of it meanwhile); back at the
     // native size at 100 %, not at the size before, the edge panels hidden.
     void ToggleFullScreen();
-    // "Video.Original": no pan, zoom 100 %, the native size.
+    // No pan, zoom 100 %, the video at the chosen scale (100 % unless
+    // "Video.Scale" chose another), centred: leaving full screen.
     void NativeSize();
     // Every "System.Timer" tick: outside full screen the cursor shows; in
     // full screen it goes after CursorTicks ticks without a mouse move, and
@@ -158,6 +187,8 @@ private:
     void OnZoomX(TEntityHolder* Sender);
     void OnZoomY(TEntityHolder* Sender);
     void ZoomStep(TEntityHolder* Sender);
+    void OnScale(TEntityHolder* Sender);
+    void OnAspect(TEntityHolder* Sender);
     void CoverScreen();
     void ApplyCursor(bool Show);
     void HideEdgePanels();
@@ -169,6 +200,8 @@ private:
     std::unique_ptr<TStringEntity> FZoomStepEntity;
     std::unique_ptr<TBaseEntity> FFullScreenEntity;
     std::unique_ptr<TBaseEntity> FOriginalEntity;
+    std::unique_ptr<TStringEntity> FScaleEntity;
+    std::unique_ptr<TStringEntity> FAspectEntity;
     TSkinVideo* FControl = nullptr;
     int FCursorCountdown = 0;
     bool FCursorShown = true;

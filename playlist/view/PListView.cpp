@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -299,6 +300,22 @@ void TPlayListGrid::keyPressEvent(QKeyEvent* Event)
 
 // ---------------------------------------------------------------- control
 
+int FindTitle(const std::vector<TEntry>& Entries, std::string_view Text, int From)
+{
+    const int Count = static_cast<int>(Entries.size());
+    if (Text.empty() || Count == 0)
+        return -1;
+    const QString Wanted = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+    const int Start = From < 0 || From >= Count ? 0 : From;
+    for (int Step = 0; Step < Count; ++Step) {
+        const int Index = (Start + Step) % Count;
+        const std::string& Title = Entries[static_cast<size_t>(Index)].Title;
+        if (QString::fromUtf8(Title.data(), static_cast<qsizetype>(Title.size())).contains(Wanted, Qt::CaseInsensitive))
+            return Index;
+    }
+    return -1;
+}
+
 TSkinPlayList::TSkinPlayList(QWidget* Parent)
     : TVodaControl(Parent), FGrid(std::make_unique<TPlayListGrid>(this))
 {
@@ -330,6 +347,83 @@ void TSkinPlayList::Resized()
 {
     TVodaControl::Resized();
     FGrid->setGeometry(rect());
+    PlaceSearch();
+}
+
+void TSkinPlayList::PlaceSearch()
+{
+    if (!FSearch)
+        return;
+    const int Height = std::min(FSearch->sizeHint().height(), height());
+    FSearch->setGeometry(0, height() - Height, width(), Height);
+}
+
+void TSkinPlayList::StartQuickSearch()
+{
+    if (!FSearch) {
+        FSearch = new QLineEdit(this);
+        FSearch->setClearButtonEnabled(false);
+        FSearch->installEventFilter(this);
+        QObject::connect(FSearch, &QLineEdit::textEdited, FSearch, [this](const QString&) {
+            const TPlayList* List = TargetPlayList();
+            // The selected entry stays while it still matches the longer text.
+            if (List && !SearchFrom(List->Selected))
+                FSearch->setStyleSheet(QStringLiteral("color: red"));
+            else
+                FSearch->setStyleSheet(QString());
+        });
+    }
+    FSearch->clear();
+    FSearch->setStyleSheet(QString());
+    PlaceSearch();
+    FSearch->show();
+    FSearch->raise();
+    FSearch->setFocus();
+}
+
+bool TSkinPlayList::SearchFrom(int From)
+{
+    TPlayList* List = TargetPlayList();
+    if (!List || !FSearch)
+        return false;
+    const int Found = FindTitle(List->Entries, FSearch->text().toStdString(), From);
+    if (Found < 0)
+        return false;
+    // Through the grid: the row comes into sight and the list is told.
+    if (FGrid->PlayList == List)
+        FGrid->FocusRow(Found);
+    else {
+        List->Selected = Found;
+        List->Changed();
+    }
+    return true;
+}
+
+bool TSkinPlayList::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched != FSearch || Event->type() != QEvent::KeyPress)
+        return TVodaControl::eventFilter(Watched, Event);
+    const auto* Key = static_cast<QKeyEvent*>(Event);
+    switch (Key->key()) {
+    case Qt::Key_Escape:
+        FSearch->hide();
+        FGrid->setFocus();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        FSearch->hide();
+        FGrid->setFocus();
+        if (Resources && Resources->Entities)
+            Resources->Entities->Execute("PlayList.Load(Selected)");
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_F3:
+        if (const TPlayList* List = TargetPlayList())
+            SearchFrom(List->Selected + 1);
+        return true;
+    default:
+        return TVodaControl::eventFilter(Watched, Event);
+    }
 }
 
 void TSkinPlayList::SkinLoaded()

@@ -11,10 +11,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+class QLineEdit;
 class TEntityHolder;
 class TEntityManager;
 class TPlayList;
+struct TEntry;
+
+// The first entry from From on (wrapping round the end) whose title holds
+// Text, ignoring letter case; -1 for an empty text or when none does.
+int FindTitle(const std::vector<TEntry>& Entries, std::string_view Text, int From);
 
 // A single-column owner-drawn grid: rows of DefaultRowHeight pixels in one
 // column DefaultColWidth pixels wide, a vertical scroll bar that moves whole
@@ -64,6 +71,9 @@ public:
     static std::string RowText(int Row, int Count, std::string_view Title);
     static int NumberWidth(int Count);
 
+    // Moves the focus row there if SelectCell agrees, and brings it into sight.
+    void FocusRow(int Row);
+
 protected:
     // Paints one row; Rect is the cell in viewport coordinates.
     virtual void DrawCell(QPainter& Canvas, int Row, const QRect& Rect);
@@ -81,8 +91,6 @@ protected:
 
 private:
     void UpdateScrollRange();
-    // Moves the focus row there if SelectCell agrees, and brings it into sight.
-    void FocusRow(int Row);
 
     int FRowCount = 3;
     int FRow = 0;
@@ -105,8 +113,16 @@ public:
     // list registered as "PlayList".
     TPlayList* TargetPlayList() const;
 
+    // Type to find: a small field over the list; each change of its text
+    // selects the first entry from the selected one on whose title holds
+    // it, Down (or F3) the next one after it, Enter plays the selected
+    // entry, Esc closes the field.
+    void StartQuickSearch();
+    QLineEdit* QuickSearchField() const { return FSearch; }
+
 protected:
     void Resized() override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
@@ -114,4 +130,8 @@ protected:
 private:
     // Deleted before the widget base, which would otherwise delete it as a child.
     std::unique_ptr<TPlayListGrid> FGrid;
+    QLineEdit* FSearch = nullptr;  // a child, made on first use
+    void PlaceSearch();
+    // Selects the first match from From on; false when nothing matches.
+    bool SearchFrom(int From);
 };

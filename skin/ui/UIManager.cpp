@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -30,7 +31,39 @@ std::string TrayTip(std::string Text)
     return Text;
 }
 
+constexpr const char* MenuCommands[] = {"Menu.Up", "Menu.Down", "Menu.Left", "Menu.Right", "Menu.Select"};
+
+// Hands keys pressed in an open popup menu to the UI manager first.
+class TMenuKeyFilter : public QObject {
+public:
+    explicit TMenuKeyFilter(std::function<bool(QMenu&, QKeyEvent&)> Handler) : FHandler(std::move(Handler)) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::KeyPress)
+            return false;
+        auto* Menu = qobject_cast<QMenu*>(Watched);
+        return Menu && FHandler(*Menu, *static_cast<QKeyEvent*>(Event));
+    }
+
+private:
+    std::function<bool(QMenu&, QKeyEvent&)> FHandler;
+};
+
 }  // namespace
+
+int MenuCommandKey(std::string_view Link)
+{
+    const std::string_view Name = GetLinkName(Link);
+    const std::pair<std::string_view, int> Keys[] = {{"Menu.Up", Qt::Key_Up},       {"Menu.Down", Qt::Key_Down},
+                                                     {"Menu.Left", Qt::Key_Left},   {"Menu.Right", Qt::Key_Right},
+                                                     {"Menu.Select", Qt::Key_Return}};
+    for (const auto& [Command, Key] : Keys)
+        if (SameText(Name, Command))
+            return Key;
+    return 0;
+}
 
 TUIManager::TUIManager(TEntityManager* Entities)
     : TrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }), Entities(Entities),
@@ -43,12 +76,17 @@ TUIManager::TUIManager(TEntityManager* Entities)
     LoadDefaultSkin();
     CurrentSkin = std::make_unique<TSkin>(Entities, Keyboard.get(), Language.get());
     RegisterEntities();
+    FMenuKeyFilter = std::make_unique<TMenuKeyFilter>([this](QMenu& Menu, QKeyEvent& Event) { return MenuKeyPressed(Menu, Event); });
+    if (qApp)
+        qApp->installEventFilter(FMenuKeyFilter.get());
     LogWrite("-TUIManager.Create");
 }
 
 TUIManager::~TUIManager()
 {
     LogWrite("+TUIManager.Destroy");
+    if (qApp)
+        qApp->removeEventFilter(FMenuKeyFilter.get());
     UnregisterEntities();
     DestroyAll();
     FRetired.clear();
@@ -67,10 +105,19 @@ void TUIManager::RegisterEntities()
     Entities->SetEntity("GUI.ShowWindow", std::make_unique<TStringEntity>("", TEntityEvent(this, &TUIManager::DoShowWindow)));
     Entities->SetEntity("GUI.HideWindow", std::make_unique<TStringEntity>("", TEntityEvent(this, &TUIManager::DoHideWindow)));
     Entities->SetEntity("GUI.ToggleControl", std::make_unique<TStringEntity>("", TEntityEvent(this, &TUIManager::DoToggleControl)));
+    // The key map's menu keys.
+    Entities->SetEntity("Application.Menu", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TUIManager::DoMenuWindow)));
+    Entities->SetEntity("Application.MenuOSD", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TUIManager::DoMenuOSD)));
+    for (const char* Name : MenuCommands)
+        Entities->SetEntity(Name, std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TUIManager::DoMenuKey)));
 }
 
 void TUIManager::UnregisterEntities()
 {
+    for (const char* Name : MenuCommands)
+        Entities->DeleteEntity(Name);
+    Entities->DeleteEntity("Application.MenuOSD");
+    Entities->DeleteEntity("Application.Menu");
     for (const char* Name : {"GUI.ToggleControl", "GUI.ShowWindow", "GUI.HideWindow", "GUI.Minimize", "GUI.Maximize",
                              "GUI.TrayHint", "GUI.StayOnTop", "System.SupressScreenSaver", "Application.RunMacros"})
         Entities->DeleteEntity(Name);
@@ -334,13 +381,17 @@ void TUIManager::ApplyStayOnTop()
         QWidget* Form = Slot->Form.get();
         if (Form->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == OnTop)
             continue;
-        const bool WasVisible = Form->isVisible();
-        const QPoint Where = Form->pos();
-        Form->setWindowFlag(Qt::WindowStaysOnTopHint, OnTop);
-        // Changing flags hides a window; it comes back where it was.
-        if (WasVisible) {
-            Form->move(Where);
-            Form->show();
+        Qt::WindowFlags Flags = Form->windowFlags();
+        Flags.setFlag(Qt::WindowStaysOnTopHint, OnTop);
+        if (QWindow* Native = Form->windowHandle()) {
+            // Changing a shown widget's flags would make its native window
+            // anew, and the native windows inside it with it: the video sink
+            // would lose the window it draws into. The window system is told
+            // on the existing window instead.
+            Form->overrideWindowFlags(Flags);
+            Native->setFlags(Flags);
+        } else {
+            Form->setWindowFlags(Flags);
         }
     }
 }
@@ -465,6 +516,96 @@ void TUIManager::DoShowWindow(TEntityHolder* Sender)
 void TUIManager::DoHideWindow(TEntityHolder* Sender)
 {
     HideWindowById(TextOf(Sender));
+}
+
+void TUIManager::DoMenuWindow(TEntityHolder*)
+{
+    ShowWindowById("Menu");
+}
+
+void TUIManager::DoMenuOSD(TEntityHolder*)
+{
+    PopupMainMenu();
+}
+
+void TUIManager::DoMenuKey(TEntityHolder* Sender)
+{
+    MenuCommand(Sender->Name);
+}
+
+TVodaControl* TUIManager::VideoControl() const
+{
+    TSkinWindow* Main = MainWindow();
+    if (!Main)
+        return nullptr;
+    // Controls carry no meta-object of their own: found by their real type.
+    for (QWidget* Child : Main->findChildren<QWidget*>())
+        if (auto* Control = dynamic_cast<TVodaControl*>(Child);
+            Control && Control->Holder && SameText(Control->Holder->Name, "Application.VideoWindow"))
+            return Control;
+    return nullptr;
+}
+
+QPoint TUIManager::MenuPlaceOverVideo(QSize MenuSize) const
+{
+    TSkinWindow* Main = MainWindow();
+    TVodaControl* Video = VideoControl();
+    const QWidget* Over = Video && Video->isVisible() ? static_cast<QWidget*>(Video)
+                          : (Main && Main->Form && Main->Form->isVisible() ? Main->Form.get() : nullptr);
+    const QPoint Centre = Over ? Over->mapToGlobal(Over->rect().center())
+                               : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().center()
+                                                                   : QPoint());
+    return Centre - QPoint(MenuSize.width() / 2, MenuSize.height() / 2);
+}
+
+QMenu* TUIManager::PopupMainMenu()
+{
+    TSkinWindow* Main = MainWindow();
+    TVodaControl* Video = VideoControl();
+    TSkinResMenu* Menu = Video ? Video->PopupMenu : nullptr;
+    if (!Menu && Main)
+        Menu = Main->PopupMenu;
+    if (!Menu)
+        Menu = CurrentSkin->Resources->FindMenu("MainMenu");
+    if (!Menu)
+        Menu = DefaultSkin->Resources->FindMenu("MainMenu");
+    if (!Menu || !Menu->Menu)
+        return nullptr;
+    Menu->Popup();
+    QMenu* Shown = Menu->Menu.get();
+    Shown->popup(MenuPlaceOverVideo(Shown->sizeHint()));
+    for (QAction* Action : Shown->actions())
+        if (!Action->isSeparator() && Action->isEnabled() && Action->isVisible()) {
+            Shown->setActiveAction(Action);
+            break;
+        }
+    return Shown;
+}
+
+bool TUIManager::MenuCommand(std::string_view Link)
+{
+    const int Key = MenuCommandKey(Link);
+    if (Key == 0)
+        return false;
+    if (auto* Open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        // The deepest open submenu has the keyboard.
+        QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier);
+        QCoreApplication::sendEvent(Open, &Press);
+        return true;
+    }
+    const std::string Name(GetLinkName(Link));
+    return MenuKeyFallback && MenuKeyFallback(Name.substr(Name.find('.') + 1));
+}
+
+bool TUIManager::MenuKeyPressed(QMenu& Menu, QKeyEvent& Event)
+{
+    if (&Menu != QApplication::activePopupWidget())
+        return false;
+    const std::string Command = CommandForKey(TKeyboardManager::KeyName(Event.key(), Event.modifiers()), "Main");
+    if (MenuCommandKey(Command) == 0)
+        return false;
+    Entities->Execute(Command);
+    return true;
 }
 
 void TUIManager::DoToggleControl(TEntityHolder* Sender)

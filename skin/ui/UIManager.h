@@ -19,9 +19,15 @@
 #include <vector>
 
 class QKeyEvent;
+class QMenu;
 class QSystemTrayIcon;
 class TSkinWindow;
 class TStreamPack;
+
+// The key an open popup menu is given for a menu command: "Menu.Up",
+// "Menu.Down", "Menu.Left", "Menu.Right" the arrows, "Menu.Select" Enter;
+// 0 for any other name.
+int MenuCommandKey(std::string_view Link);
 
 class TUIManager {
 public:
@@ -68,6 +74,23 @@ public:
     // such as Esc to close it), then Main.
     std::string CommandForKey(const std::string& KeyName, std::string_view WindowId) const;
 
+    // The main menu over the centre of the video control (or of "Main"),
+    // its first item active so the keyboard can use it at once, also in
+    // full screen. The menu is the video control's popup menu, else Main's,
+    // else the skin's "MainMenu". Null when there is none.
+    QMenu* PopupMainMenu();
+    // Where a menu of MenuSize goes to stand over the centre of the video
+    // control (else of "Main", else of the screen).
+    QPoint MenuPlaceOverVideo(QSize MenuSize) const;
+    // A menu command ("Menu.Up", ...): the open popup menu moves or
+    // chooses; with none open the key goes to MenuKeyFallback. False when
+    // nothing took it.
+    bool MenuCommand(std::string_view Link);
+    // Where menu keys go while no popup menu is open: the playing engine,
+    // which moves through a menu of its own (a DVD's) and answers true.
+    // Given "Up", "Down", "Left", "Right" or "Select".
+    std::function<bool(const std::string&)> MenuKeyFallback;
+
     // Texts follow the language table: skin texts, window titles.
     void LanguageChanged();
     // The task-bar titles: "Main" carries "Application.Title", every other
@@ -96,6 +119,8 @@ private:
     void ApplyStayOnTop();
     void ShowTrayMenu();
     TSkinWindow* MainWindow() const { return GetWindow("Main"); }
+    // The control of "Main" linked to the video window, or none.
+    TVodaControl* VideoControl() const;
 
     // Handlers of the GUI commands.
     void DoRunMacros(TEntityHolder* Sender);
@@ -106,6 +131,13 @@ private:
     void DoShowWindow(TEntityHolder* Sender);
     void DoHideWindow(TEntityHolder* Sender);
     void DoToggleControl(TEntityHolder* Sender);
+    void DoMenuWindow(TEntityHolder* Sender);
+    void DoMenuOSD(TEntityHolder* Sender);
+    void DoMenuKey(TEntityHolder* Sender);
+    // An open popup menu has the keyboard: keys the map binds to menu
+    // commands are taken from it and run as those commands.
+    bool MenuKeyPressed(QMenu& Menu, QKeyEvent& Event);
+    std::unique_ptr<QObject> FMenuKeyFilter;
 
     // Windows destroyed while one of their own controls may still be on the
     // call stack (a button that reloads the skin): freed from the event loop.

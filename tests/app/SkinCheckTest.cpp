@@ -152,17 +152,17 @@ TEST_F(SkinCheck, NamesThatExistOnlyWhileAFilePlaysAreNoProblem)
 {
     std::string Xml = GoodSkin;
     // Player names are registered only while a file is loaded; a numbered
-    // name stands for every audio stream; a name the key map knows but
-    // nothing registers only earns a note.
+    // name stands for every audio stream; a name of the catalogue that this
+    // check's registry lacks (the next-skin command) is no problem either.
     Xml.replace(Xml.find("<GROUP"), 0,
                 R"(<TEXT id="Pos" Pos="0,30" Size="40,12" Font="Sys" Link="Player.Position"/>)"
                 R"(<BUTTON id="M1" Pos="60,30" BG="Art.Tog" Link="Audio.Mute1"/>)"
                 R"(<BUTTON id="Next" Pos="80,30" BG="Art.Btn" Link="Application.NextSkin"/>)");
     const TSkinCheckReport Report = Check(Xml);
     EXPECT_TRUE(Report.Problems.empty()) << Report.Problems.front();
-    EXPECT_TRUE(Has(Report.Notes, "link \"Application.NextSkin\" is known but does nothing"));
+    EXPECT_FALSE(Has(Report.Notes, "is known but does nothing")) << "every name of the catalogue is registered now";
     EXPECT_TRUE(Has(Report.Controls, "TEXT id=Pos at 0,30 40x12 link=Player.Position entity=not registered"));
-    EXPECT_TRUE(Has(Report.Controls, "link=Application.NextSkin entity=reserved"));
+    EXPECT_TRUE(Has(Report.Controls, "link=Application.NextSkin entity=not registered"));
 }
 
 TEST_F(SkinCheck, ABrokenDescriptionIsAParseErrorWithItsLine)

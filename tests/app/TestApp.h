@@ -5,6 +5,7 @@
 #pragma once
 
 #include "AppManager.h"
+#include "PList.h"
 #include "Paths.h"
 #include "TestFiles.h"
 
@@ -58,6 +59,12 @@ public:
         if (OnRegistered)
             OnRegistered(*this);
     }
+    std::unique_ptr<TPlayListDialogs> MakePlayListDialogs() override
+    {
+        return DialogsMaker ? DialogsMaker() : TAppManager::MakePlayListDialogs();
+    }
+    // Tests that answer the playlist's dialogs themselves.
+    std::function<std::unique_ptr<TPlayListDialogs>()> DialogsMaker;
     void Throw(TEntityHolder*) { throw std::runtime_error("boom in " + std::string("handler")); }
 
     // Registers "Test.Probe" running Work and queues it: it runs on the

@@ -214,11 +214,16 @@ TEST(Keyboard, LastBindingWins)
 TEST(Keyboard, DefaultMap)
 {
     TKeyboardManager Map = DefaultMap();
-    ASSERT_EQ(Map.Bindings().size(), 72u);
+    // 72 lines of bindings and the quick search's Ctrl+F.
+    ASSERT_EQ(Map.Bindings().size(), 73u);
     // Sections in file order: System, "*", Main.
     EXPECT_EQ(Map.Bindings()[0].Section, "System");
     EXPECT_EQ(Map.Bindings()[0].Left, "Ctrl+Alt+Space");
     EXPECT_EQ(Map.Bindings()[0].Right, "Application.OpenPausePlay");
+    // The desktop-wide section's volume keys name the registered commands.
+    EXPECT_EQ(Map.Bindings()[2].Right, "Audio.VolumeUp");
+    EXPECT_EQ(Map.Bindings()[3].Right, "Audio.VolumeDown");
+    EXPECT_EQ(Map.FindCommand("Main", "Ctrl+F"), "Playlist.QuickSearch");
     EXPECT_EQ(Map.Bindings()[6].Section, "*");
     EXPECT_EQ(Map.Bindings()[7].Section, "Main");
     EXPECT_EQ(Map.Bindings().back().Left, "\\");

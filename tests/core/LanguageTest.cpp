@@ -51,9 +51,10 @@ TEST(Language, EmbeddedTables)
     const auto Russian = ResourceEntries("LangRu");
     // The table plus the captions of the tray's "show player" item, the
     // words of the media information and the texts of the skin windows,
-    // which would otherwise show as keys or stay in one language.
-    ASSERT_EQ(English.size(), 97u);
-    ASSERT_EQ(Russian.size(), 98u);
+    // which would otherwise show as keys or stay in one language, and the
+    // captions of the commands the key map and the menus use (34).
+    ASSERT_EQ(English.size(), 131u);
+    ASSERT_EQ(Russian.size(), 132u);
     // The close box's tooltip, first in both tables, in each one's language.
     EXPECT_EQ(English.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Close window")));
     EXPECT_EQ(Russian.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Закрыть окно")));
@@ -68,15 +69,16 @@ TEST(Language, EmbeddedTables)
 
     TLanguageManager Language;
     LoadResource(Language, "LangEn");
-    EXPECT_EQ(Language.Lines().size(), 97u);
+    EXPECT_EQ(Language.Lines().size(), 131u);
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Mute");
+    EXPECT_EQ(Language.Translate("Video.AspectRatio(16:9)"), "Picture shape 16:9");
     EXPECT_EQ(Language.Translate("Info.KBitPerSec"), "kbit/s");
     EXPECT_EQ(Language.Translate("Playlist.Order"), "<Playlist.Order>");
     EXPECT_EQ(Language.Translate("System.Execute(https://example.org/valmora)"), "Open homepage");
 
     // Russian laid over English replaces every entry.
     LoadResource(Language, "LangRu");
-    EXPECT_EQ(Language.Lines().size(), 98u);
+    EXPECT_EQ(Language.Lines().size(), 132u);
     for (const auto& [Key, Value] : Russian)
         EXPECT_EQ(Language.Translate(Key), Value) << Key;
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Отключить звук");
@@ -89,7 +91,7 @@ TEST(Language, UserFileFallsBackToEnglish)
     Load(Language, "Audio.Mute=Stumm\r\nAudio.Volume=Lautstärke\r\n");
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Stumm");
     EXPECT_EQ(Language.Translate("Config.Cancel"), "Cancel");
-    EXPECT_EQ(Language.Lines().size(), 97u);
+    EXPECT_EQ(Language.Lines().size(), 131u);
 
     Language.Clear();
     EXPECT_TRUE(Language.Lines().empty());

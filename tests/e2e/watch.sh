@@ -2,7 +2,8 @@
 # Watches a film in the real player under X, without a window manager or
 # with openbox: the logo shows while nothing plays; Enter makes the picture
 # cover the whole screen (the colour bars reach every edge, nothing of the
-# window around it shows, the window manager does not push it back); the
+# window around it shows, the window manager does not push it back); stay on
+# top keeps the picture in the same window; the
 # cursor goes after a second of rest and comes back on a move; the bottom
 # panel rises at the bottom edge; the left panel opens the video settings
 # above the picture; Esc returns to the window at the film's size (managed
@@ -147,8 +148,30 @@ left=$(( (sw - fw) / 2 )) top=$(( (sh - fh) / 2 ))
 shot "$shots/playing.png"
 expect_bars "$shots/playing.png" "$left" $(( top + fh / 3 )) "$fw" "windowed at the film's size, centred"
 
-# ---------------------------------------------------------------- full screen
 press() { xdotool windowfocus --sync "$main" key "$@"; }
+
+# ---------------------------------------------------------------- stay on top
+# The window goes above the others and back; it stays the same window, and
+# the picture keeps showing in it.
+press a
+wait_log "Execute(GUI.StayOnTop)" 30 || fail "A did not reach the player"
+sleep 1
+shot "$shots/ontop.png"
+expect_bars "$shots/ontop.png" "$left" $(( top + fh / 3 )) "$fw" "on top"
+xdotool getwindowname "$main" >/dev/null 2>&1 || fail "the window was made anew"
+if [ "$wm" = openbox ]; then
+  xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the window is not kept above"
+fi
+press a
+wait_log "Execute(GUI.StayOnTop)" 30 2 || fail "the second A did not reach the player"
+sleep 1
+shot "$shots/ontop-off.png"
+expect_bars "$shots/ontop-off.png" "$left" $(( top + fh / 3 )) "$fw" "no longer on top"
+if [ "$wm" = openbox ]; then
+  ! xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the window is still kept above"
+fi
+
+# ---------------------------------------------------------------- full screen
 press Return
 wait_log "Execute(Video.FullScreen)" 30 || fail "Enter did not reach the player"
 sleep 1

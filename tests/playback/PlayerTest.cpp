@@ -80,8 +80,9 @@ struct TPlayerFixture : ::testing::Test {
     std::unique_ptr<TFakeEngine> Engine;
 };
 
-const char* const PlayerNames[] = {"Player.Seek", "Player.SeekTo", "Player.Position", "Player.Duration",
-                                   "Player.Title", "Player.Play", "Player.Pause"};
+const char* const PlayerNames[] = {"Player.Seek",  "Player.SeekTo", "Player.Position",  "Player.Duration",
+                                   "Player.Title", "Player.Play",   "Player.Pause",     "Player.FrameStep",
+                                   "Player.FrameBack"};
 
 TEST_F(TPlayerFixture, LoadRegistersEntitiesAndCloseRemovesThem)
 {
@@ -177,6 +178,13 @@ TEST_F(TPlayerFixture, FrameStepsPauseFirstAndStepOneFrame)
     Entities.Execute("Player.SeekTo(+Frame)");
     EXPECT_EQ(P.Seeks, (std::vector<int64_t>{10 * S - S / 25, 10 * S + S / 25}));
     EXPECT_EQ(Entities.GetValue("Player.Pause"), 1);
+    EXPECT_EQ(Entities.GetValue("Player.Play"), 0);
+    // The key map's names for the same steps.
+    P.Seeks.clear();
+    Entities.Execute("Player.Play");
+    Entities.Execute("Player.FrameBack");
+    Entities.Execute("player.framestep");
+    EXPECT_EQ(P.Seeks, (std::vector<int64_t>{10 * S - S / 25, 10 * S + S / 25}));
     EXPECT_EQ(Entities.GetValue("Player.Play"), 0);
 }
 

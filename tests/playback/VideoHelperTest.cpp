@@ -121,8 +121,10 @@ public:
     int Dialogs = 0;
 };
 
-const char* const PictureNames[] = {"Video.Brightness", "Video.BrightnessUp", "Video.BrightnessDown",
-                                    "Video.Contrast",   "Video.Saturation",   "Video.DecoderSettings"};
+const char* const PictureNames[] = {"Video.Brightness",   "Video.BrightnessUp", "Video.BrightnessDown",
+                                    "Video.Contrast",     "Video.ContrastUp",   "Video.ContrastDown",
+                                    "Video.Saturation",   "Video.SaturationUp", "Video.SaturationDown",
+                                    "Video.DecoderSettings"};
 
 struct VideoHelperTest : ::testing::Test {
     TEntityManager Entities;
@@ -188,6 +190,43 @@ TEST_F(VideoHelperTest, EachEntityChangesItsOwnProperty)
 
     Entities.Execute("Video.DecoderSettings");
     EXPECT_EQ(Graph.Dialogs, 1);
+}
+
+// Contrast and saturation step by 5 like brightness, each leaving the other
+// two properties alone, within 0..100.
+TEST_F(VideoHelperTest, ContrastAndSaturationStepByFive)
+{
+    TVideoHelper Helper(&Entities, &Graph);  // contrast 60, saturation 70
+    struct TStep {
+        const char* Link;
+        std::vector<int> Applied;
+        int64_t Contrast;
+        int64_t Saturation;
+    };
+    const TStep Steps[] = {
+        {"Video.ContrastUp", {-1, 65, -1}, 65, 70},
+        {"Video.ContrastDown", {-1, 60, -1}, 60, 70},
+        {"Video.ContrastDown", {-1, 55, -1}, 55, 70},
+        {"Video.SaturationUp", {-1, -1, 75}, 55, 75},
+        {"Video.SaturationDown", {-1, -1, 70}, 55, 70},
+        {"video.saturationup", {-1, -1, 75}, 55, 75},
+    };
+    for (const TStep& Step : Steps) {
+        Entities.Execute(Step.Link);
+        ASSERT_FALSE(Graph.Sets.empty()) << Step.Link;
+        EXPECT_EQ(Graph.Sets.back(), Step.Applied) << Step.Link;
+        EXPECT_EQ(Entities.GetValue("Video.Contrast"), Step.Contrast) << Step.Link;
+        EXPECT_EQ(Entities.GetValue("Video.Saturation"), Step.Saturation) << Step.Link;
+    }
+    // At the ends of the scale the steps stop.
+    Entities.SetValue("Video.Contrast", 98);
+    Entities.Execute("Video.ContrastUp");
+    Entities.Execute("Video.ContrastUp");
+    EXPECT_EQ(Entities.GetValue("Video.Contrast"), 100);
+    Entities.SetValue("Video.Saturation", 3);
+    Entities.Execute("Video.SaturationDown");
+    EXPECT_EQ(Entities.GetValue("Video.Saturation"), 0);
+    EXPECT_EQ(Graph.Sets.back(), (std::vector<int>{-1, -1, 0}));
 }
 
 TEST(PictureSteps, StayWithinTheScale)

@@ -2,6 +2,7 @@
 #include "PListFormats.h"
 
 #include <filesystem>
+#include <tuple>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -176,6 +177,114 @@ TEST_F(PlayListFormatsTest, M3UWriterBytesAndRoundTrip)
     PlayList.AddFile("/x.avi");
     LoadLastRun(PlayList, Temp.File("never-written.m3u"));
     EXPECT_EQ(PlayList.Count(), 0);
+}
+
+// "Playlist.SaveAs" writes the format its extension names; reading the file
+// back gives the same files, and what the format holds besides them.
+TEST_F(PlayListFormatsTest, SaveAsRoundTripForEachFormat)
+{
+    const TEntries Saved = {{"/m/a.avi", "Title A", {{"Start", 0}, {"00:01:30.500 mark", 905'000'000}}},
+                            {"/m/b c.mp3", "Artist - B", {}},
+                            {"/m/c.ogg", "c", {{"end", 36'000'000'000}}}};
+    struct TCase {
+        const char* File;
+        bool Titles;
+        bool Bookmarks;
+        void (*Add)(TPlayList&, const std::string&);
+    };
+    const TCase Cases[] = {
+        {"list.m3u", false, false, AddFromM3U},
+        {"LIST.PLS", true, false, AddFromPLS},
+        {"list.rzk", true, true, AddFromRZK},
+    };
+    for (const TCase& Case : Cases) {
+        PlayList.Entries = Saved;
+        const std::string Path = Temp.File(Case.File);
+        std::string Error;
+        ASSERT_TRUE(SavePlayListAs(PlayList, Path, &Error)) << Case.File << ": " << Error;
+        PlayList.Clear();
+        Case.Add(PlayList, Path);
+        ASSERT_EQ(PlayList.Count(), 3) << Case.File;
+        for (size_t I = 0; I < Saved.size(); ++I) {
+            const TEntry& Back = PlayList.Entries[I];
+            EXPECT_EQ(Back.FileName, Saved[I].FileName) << Case.File;
+            EXPECT_EQ(Back.Title, Case.Titles ? Saved[I].Title : TPlayList::DefaultTitle(Saved[I].FileName)) << Case.File;
+            const size_t Marks = Case.Bookmarks ? Saved[I].Bookmarks.size() : 0;
+            ASSERT_EQ(Back.Bookmarks.size(), Marks) << Case.File;
+            for (size_t J = 0; J < Marks; ++J) {
+                EXPECT_EQ(Back.Bookmarks[J].Name, Saved[I].Bookmarks[J].Name) << Case.File;
+                EXPECT_EQ(Back.Bookmarks[J].Time, Saved[I].Bookmarks[J].Time) << Case.File;
+            }
+        }
+    }
+    EXPECT_EQ(ReadText(Temp.File("LIST.PLS")),
+              "[playlist]\r\nFile1=/m/a.avi\r\nTitle1=Title A\r\nFile2=/m/b c.mp3\r\nTitle2=Artist - B\r\n"
+              "File3=/m/c.ogg\r\nTitle3=c\r\nNumberOfEntries=3\r\nVersion=2\r\n");
+    EXPECT_EQ(ReadText(Temp.File("list.rzk")).substr(0, 61),
+              "/m/a.avi\r\n>N Title A\r\n>B 00:00:00.000 Start\r\n>B 00:01:30.500 ");
+
+    // An extension that names no format writes nothing.
+    std::string Error;
+    EXPECT_FALSE(SavePlayListAs(PlayList, Temp.File("list.txt"), &Error));
+    EXPECT_FALSE(Error.empty());
+    EXPECT_FALSE(fs::exists(Temp.File("list.txt")));
+    // A failed write leaves the old file as it was.
+    fs::create_directory(Temp.File("taken.m3u"));
+    EXPECT_FALSE(SavePlayListAs(PlayList, Temp.File("taken.m3u"), &Error));
+    EXPECT_TRUE(fs::is_directory(Temp.File("taken.m3u")));
+}
+
+TEST(PlayListSave, PathsTimesAndFormats)
+{
+    using F = TPlayListFormat;
+    const std::tuple<const char*, F, const char*> Paths[] = {
+        {"/p/a.m3u", F::PLS, "/p/a.m3u"},  {"/p/a.PLS", F::M3U, "/p/a.PLS"}, {"/p/a.m3u8", F::RZK, "/p/a.m3u8"},
+        {"/p/a", F::RZK, "/p/a.rzk"},      {"/p/a.txt", F::PLS, "/p/a.txt.pls"}, {"/p/a", F::M3U, "/p/a.m3u"},
+        {"", F::M3U, ""},
+    };
+    for (const auto& [Path, Wanted, Expected] : Paths)
+        EXPECT_EQ(PlayListSavePath(Path, Wanted), Expected) << Path;
+
+    const std::pair<int64_t, const char*> Times[] = {
+        {0, "00:00:00.000"},          {905'000'000, "00:01:30.500"}, {-5, "00:00:00.000"},
+        {36'000'000'000, "01:00:00.000"}, {9'999, "00:00:00.000"},   {4'000'000'000'000'000, "99:59:59.999"},
+    };
+    for (const auto& [Time, Text] : Times) {
+        EXPECT_EQ(FormatBookmarkTime(Time), Text) << Time;
+        if (Time >= 0 && Time < 3'600'000'000'000)
+            EXPECT_EQ(ParseTime(Text), Time / 10000 * 10000) << Text;
+    }
+}
+
+// Bookmarks are kept between runs beside the M3U list, which cannot hold
+// them, and find their entries again by file.
+TEST_F(PlayListFormatsTest, BookmarksSurviveSaveAndReload)
+{
+    const std::string Path = Temp.File("last.m3u");
+    PlayList.Append({"/m/a.avi", "a", {}});
+    PlayList.Append({"/m/b.avi", "b", {{"0:00:05", 50'000'000}, {"0:01:00", 600'000'000}}});
+    PlayList.Append({"/m/a.avi", "a", {{"second copy", 10'000'000}}});
+    ASSERT_TRUE(SaveLastRun(PlayList, Path));
+    EXPECT_EQ(ReadText(Path), "#EXTM3U\r\n/m/a.avi\r\n/m/b.avi\r\n/m/a.avi\r\n") << "the list itself is plain M3U";
+    ASSERT_TRUE(fs::exists(LastRunBookmarksPath(Path)));
+
+    PlayList.Clear();
+    LoadLastRun(PlayList, Path);
+    ASSERT_EQ(FileNames(), (std::vector<std::string>{"/m/a.avi", "/m/b.avi", "/m/a.avi"}));
+    EXPECT_EQ(PlayList.Entries[1].Bookmarks.size(), 2u);
+    EXPECT_EQ(PlayList.Entries[1].Bookmarks[1].Time, 600'000'000);
+    EXPECT_EQ(PlayList.Entries[1].Bookmarks[1].Name, "0:01:00");
+    // Two entries of one file: the marks go to the first one without any.
+    EXPECT_EQ(PlayList.Entries[0].Bookmarks.size(), 1u);
+    EXPECT_TRUE(PlayList.Entries[2].Bookmarks.empty());
+
+    // Without bookmarks the file beside goes, and none come back.
+    for (TEntry& Entry : PlayList.Entries)
+        Entry.Bookmarks.clear();
+    ASSERT_TRUE(SaveLastRun(PlayList, Path));
+    EXPECT_FALSE(fs::exists(LastRunBookmarksPath(Path)));
+    LoadLastRun(PlayList, Path);
+    EXPECT_EQ(PlayList.Count(), 3);
 }
 
 TEST_F(PlayListFormatsTest, FailedReplaceLeavesNoTemporaryBehind)

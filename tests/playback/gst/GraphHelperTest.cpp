@@ -4,6 +4,7 @@
 // the overlay window show the colour bars the files were made of; the
 // picture adjustments reach the balance element, or a decoder adjusting its
 // own picture.
+#include "GraphElements.h"
 #include "GraphHelper.h"
 #include "GstHandles.h"
 #include "MultiLog.h"
@@ -23,6 +24,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThread>
 #include <QWidget>
 
@@ -32,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -616,6 +619,50 @@ TEST_F(GraphHelper, EveryAudioTrackHasItsOwnRenderer)
     EXPECT_NE(std::find(All.begin(), All.end(), Video), All.end());
     EXPECT_NE(std::find(All.begin(), All.end(), First), All.end());
     EXPECT_TRUE(PlayPast(Second / 2));
+}
+
+// The window of the playing graph's elements lists them by name and finds
+// them again by name when a settings dialog is asked for.
+TEST_F(GraphHelper, ElementsAreListedAndFoundAgainByName)
+{
+    const std::string Path = Make(TKind::Mkv, 1.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    ASSERT_EQ(Load(Path), 0);
+    const std::vector<TGraphElementInfo> Rows = DescribeGraphElements(*Graph);
+    ASSERT_FALSE(Rows.empty());
+    std::set<std::string> Names, Factories;
+    for (const TGraphElementInfo& Row : Rows) {
+        EXPECT_FALSE(Row.Name.empty());
+        Names.insert(Row.Name);
+        Factories.insert(Row.Factory);
+    }
+    EXPECT_EQ(Names.size(), Rows.size()) << "names tell the elements apart";
+    EXPECT_TRUE(Factories.count("avdec_h264"));
+    EXPECT_TRUE(Factories.count("videobalance"));
+
+    // The dialog of a listed element opens (closed again at once here).
+    std::string Shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* Dialog = QApplication::activeModalWidget()) {
+            if (auto* Props = dynamic_cast<TPropertyDialog*>(Dialog))
+                if (auto* Name = qobject_cast<QLineEdit*>(Props->Editor("name")))
+                    Shown = ":" + Name->text().toStdString();
+            Dialog->close();
+        }
+    });
+    const std::string Decoder = Graph->GetFilterClass(Graph->FindVideoDecoder());
+    const auto It = std::find_if(Rows.begin(), Rows.end(), [&](const TGraphElementInfo& R) { return R.Factory == Decoder; });
+    ASSERT_NE(It, Rows.end());
+    EXPECT_TRUE(ShowGraphElementSettings(*Graph, It->Name));
+    EXPECT_TRUE(It->Name.size() > Shown.size() && It->Name.substr(It->Name.size() - Shown.size()) == Shown)
+        << "the dialog is the element's at " << It->Name << ", not " << Shown;
+    EXPECT_FALSE(ShowGraphElementSettings(*Graph, "no-such-element"));
+
+    // A listing older than the graph reaches nothing.
+    Graph->ReleaseGraph();
+    EXPECT_TRUE(DescribeGraphElements(*Graph).empty());
+    EXPECT_FALSE(ShowGraphElementSettings(*Graph, It->Name));
 }
 
 TEST_F(GraphHelper, NonSquarePixelsGiveTheSizeThePictureIsSeenAt)

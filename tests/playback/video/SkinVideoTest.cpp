@@ -47,8 +47,8 @@ QImage Solid(int Width, int Height, QRgb Color)
     return Image;
 }
 
-const char* const CommandNames[] = {"Video.FullScreen", "Video.Original", "Video.ZoomX",
-                                    "Video.ZoomY",      "Video.ZoomInc",  "Video.ZoomDec"};
+const char* const CommandNames[] = {"Video.FullScreen", "Video.Original", "Video.ZoomX",       "Video.ZoomY",
+                                    "Video.ZoomInc",    "Video.ZoomDec",  "Video.Scale", "Video.AspectRatio"};
 
 class VideoTest : public ::testing::Test {
 protected:
@@ -287,6 +287,62 @@ TEST_F(VideoTest, FullScreenCoversTheScreenAndComesBackAtTheNativeSize)
     EXPECT_EQ(Entities.GetValue("Video.ZoomX"), 100);
     EXPECT_TRUE(Video->DragWindow());
     EXPECT_TRUE(Video->Draggable);
+}
+
+TEST_F(VideoTest, ScaleAndAspectAreKeptForTheFileUntilTheNextLoad)
+{
+    TSkinVideo* Video = Build();
+    VideoWindow.VideoSize = QPoint(240, 180);
+    VideoWindow.Layout();
+    const QPoint Pos = Form()->pos();
+
+    // Scale 200: the control measures twice the video, the window stays put.
+    Entities.Execute("Video.Scale(200)");
+    EXPECT_EQ(Video->size(), QSize(480, 360));
+    EXPECT_EQ(Form()->size(), QSize(492, 420));
+    EXPECT_EQ(Form()->pos(), Pos);
+    EXPECT_EQ(VideoWindow.Scale, 200);
+    Entities.Execute("Video.Scale(50)");
+    EXPECT_EQ(Video->size(), QSize(120, 90));
+    Entities.Execute("Video.Scale(lots)");
+    EXPECT_EQ(Video->size(), QSize(120, 90)) << "a parameter that is no scale changes nothing";
+    Entities.Execute("Video.Scale(200)");
+
+    // 16:9 in the 480 x 360 control: letterboxed, 480 x 270 at (0, 45).
+    Resizes = 0;
+    Entities.Execute("Video.AspectRatio(16:9)");
+    EXPECT_EQ(VideoWindow.Aspect, TVideoAspect::Ratio16x9);
+    EXPECT_EQ(VideoWindow.VideoRect(), QRect(0, 45, 480, 270));
+    EXPECT_EQ(Video->size(), QSize(480, 360)) << "the window keeps its size";
+    EXPECT_GE(Resizes, 1) << "the engine places its picture again";
+    Entities.Execute("Video.AspectRatio(Free)");
+    EXPECT_EQ(VideoWindow.VideoRect(), QRect(0, 0, 480, 360));
+    Entities.Execute("Video.AspectRatio(16:9)");
+    // Scaling now measures the 16:9 picture.
+    Entities.Execute("Video.Scale(100)");
+    EXPECT_EQ(Video->size(), QSize(320, 180));
+    EXPECT_EQ(VideoWindow.VideoRect(), QRect(0, 0, 320, 180));
+    Entities.Execute("Video.Scale(200)");
+
+    // Full screen and back: the chosen scale and aspect are still there.
+    Entities.Execute("Video.FullScreen");
+    Entities.Execute("Video.FullScreen");
+    EXPECT_EQ(Video->size(), QSize(640, 360));
+    EXPECT_EQ(VideoWindow.Aspect, TVideoAspect::Ratio16x9);
+
+    // The original size is 100 %, in the chosen aspect.
+    Entities.Execute("Video.Original");
+    EXPECT_EQ(VideoWindow.Scale, 100);
+    EXPECT_EQ(Video->size(), QSize(320, 180));
+
+    // The next file starts afresh.
+    Entities.Execute("Video.Scale(200)");
+    VideoWindow.VideoSize = QPoint(640, 480);
+    VideoWindow.Layout();
+    EXPECT_EQ(VideoWindow.Aspect, TVideoAspect::AsIs);
+    EXPECT_EQ(VideoWindow.Scale, 100);
+    EXPECT_EQ(Video->size(), QSize(640, 480));
+    EXPECT_EQ(VideoWindow.VideoRect(), QRect(0, 0, 640, 480));
 }
 
 // The built-in skin's arrangement: four panels along the control's edges,

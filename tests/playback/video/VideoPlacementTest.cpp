@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,54 @@ TEST(VideoPlacement, KeepsTheAspectZoomsAboutTheCentreAndPans)
     };
     for (const TPlaceCase& C : Cases)
         EXPECT_EQ(PlaceVideoRect(C.Native, C.Area, C.Zoom, C.Pan), C.Expected) << C.What;
+}
+
+// A chosen aspect keeps the height and takes the ratio's width; Free fills
+// the control; zoom and pan apply on top as always.
+TEST(VideoPlacement, AChosenAspectReplacesTheNativeOne)
+{
+    struct TCase {
+        const char* What;
+        QPoint Native;
+        TVideoAspect Aspect;
+        QPoint Area, Zoom;
+        QRect Expected;
+    };
+    const QPoint Z100(100, 100);
+    using A = TVideoAspect;
+    const TCase Cases[] = {
+        {"as is: 4:3 pillarboxed in 16:9", {640, 480}, A::AsIs, {1600, 900}, Z100, {200, 0, 1200, 900}},
+        {"16:9 (853 x 480, rounded) in 16:9: 1599 wide", {640, 480}, A::Ratio16x9, {1600, 900}, Z100, {0, 0, 1599, 900}},
+        {"16:9 letterboxed in 4:3", {640, 480}, A::Ratio16x9, {640, 480}, Z100, {0, 60, 640, 360}},
+        {"4:3 of a wide video pillarboxed in 16:9", {1920, 800}, A::Ratio4x3, {1600, 900}, Z100, {200, 0, 1200, 900}},
+        {"free fills any area", {640, 480}, A::Free, {1000, 300}, Z100, {0, 0, 1000, 300}},
+        {"free zooms about the centre", {640, 480}, A::Free, {1000, 300}, {110, 110}, {-50, -15, 1100, 330}},
+        {"no video: nothing, also free", {0, 0}, A::Free, {1000, 300}, Z100, {}},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(PlaceVideoRectAs(C.Native, C.Aspect, C.Area, C.Zoom, {0, 0}), C.Expected) << C.What;
+
+    EXPECT_EQ(AspectVideoSize({640, 480}, A::Ratio16x9), QPoint(853, 480)) << "853.3 rounds to 853";
+    EXPECT_EQ(AspectVideoSize({720, 576}, A::Ratio4x3), QPoint(768, 576));
+    EXPECT_EQ(AspectVideoSize({720, 576}, A::Free), QPoint(720, 576));
+}
+
+TEST(VideoPlacement, AspectAndScaleParameters)
+{
+    const std::pair<const char*, std::optional<TVideoAspect>> Aspects[] = {
+        {"AsIs", TVideoAspect::AsIs}, {"asis", TVideoAspect::AsIs},     {"4:3", TVideoAspect::Ratio4x3},
+        {"16:9", TVideoAspect::Ratio16x9}, {"FREE", TVideoAspect::Free}, {"16:10", std::nullopt},
+        {"", std::nullopt},           {"4:3 ", std::nullopt},
+    };
+    for (const auto& [Text, Expected] : Aspects)
+        EXPECT_EQ(ParseVideoAspect(Text), Expected) << Text;
+    const std::pair<const char*, std::optional<int>> Scales[] = {
+        {"50", 50}, {"100", 100}, {"200", 200}, {"400", 400}, {"10", 10}, {"9", std::nullopt},
+        {"401", std::nullopt}, {"-50", std::nullopt}, {"50%", std::nullopt}, {"", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const auto& [Text, Expected] : Scales)
+        EXPECT_EQ(ParseVideoScale(Text), Expected) << Text;
 }
 
 TEST(VideoPlacement, NothingToPlaceGivesAnEmptyRect)

@@ -13,6 +13,7 @@
 #include "../../core/TestFiles.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -502,3 +503,69 @@ int main(int Argc, char** Argv)
     ::testing::InitGoogleTest(&Argc, Argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+TEST(PlayListQuickSearch, FindsTheNextTitleHoldingTheText)
+{
+    const std::vector<TEntry> Entries = {
+        {"/m/1.mp3", "Blue Moon", {}}, {"/m/2.mp3", "Red Sky", {}}, {"/m/3.mp3", "Moonlight", {}},
+        {"/m/4.mp3", "Луна и звёзды", {}},
+    };
+    struct TCase {
+        const char* Text;
+        int From;
+        int Expected;
+    };
+    const TCase Cases[] = {
+        {"moon", 0, 0},   {"moon", 1, 2},   {"moon", 3, 0} /* wraps */, {"MOON", -1, 0} /* none selected */,
+        {"sky", 0, 1},    {"light", 2, 2},  {"ЛУНА", 0, 3} /* any letter case, not only ASCII */,
+        {"x", 0, -1},     {"", 0, -1},      {"moon", 99, 0},
+    };
+    for (const TCase& Case : Cases)
+        EXPECT_EQ(FindTitle(Entries, Case.Text, Case.From), Case.Expected) << Case.Text << " from " << Case.From;
+    EXPECT_EQ(FindTitle({}, "moon", 0), -1);
+}
+
+TEST_F(PlayListViewTest, QuickSearchSelectsAsYouTypeEnterPlaysEscCloses)
+{
+    for (const char* Name : {"/m/Intro.mp3", "/m/Blue Moon.mp3", "/m/Red Sky.mp3", "/m/Moonlight.mp3"})
+        PlayList.AddFile(Name);
+    PlayList.Selected = 0;
+    View->StartQuickSearch();
+    QLineEdit* Field = View->QuickSearchField();
+    ASSERT_NE(Field, nullptr);
+    EXPECT_TRUE(Field->isVisible());
+
+    QTest::keyClicks(Field, "moo");
+    EXPECT_EQ(PlayList.Selected, 1);
+    QTest::keyClicks(Field, "nl");  // "moonl": the selected entry no longer holds it
+    EXPECT_EQ(PlayList.Selected, 3);
+    EXPECT_EQ(Grid()->Row(), 3) << "the grid's focus row follows";
+    Field->selectAll();
+    QTest::keyClicks(Field, "o");
+    EXPECT_EQ(PlayList.Selected, 3) << "the selected entry still holds the text";
+    QTest::keyClick(Field, Qt::Key_Down);
+    EXPECT_EQ(PlayList.Selected, 0) << "Down: the next one, round the end";
+    QTest::keyClicks(Field, "zz");
+    EXPECT_EQ(PlayList.Selected, 0) << "nothing found: the selection stays";
+
+    Field->clear();
+    QTest::keyClicks(Field, "sky");
+    EXPECT_EQ(PlayList.Selected, 2);
+    Queue();
+    QTest::keyClick(Field, Qt::Key_Return);
+    EXPECT_FALSE(Field->isVisible());
+    EXPECT_EQ(PlayList.Current, 2);
+    EXPECT_EQ(Queue(), std::vector<std::string>{"Application.LoadFromPlayList"});
+
+    View->StartQuickSearch();
+    EXPECT_TRUE(Field->text().isEmpty()) << "each search starts empty";
+    QTest::keyClicks(Field, "intro");
+    QTest::keyClick(Field, Qt::Key_Escape);
+    EXPECT_FALSE(Field->isVisible());
+    EXPECT_EQ(PlayList.Selected, 0);
+    EXPECT_EQ(PlayList.Current, 2) << "Esc plays nothing";
+}
+
+}  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QWindow>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -177,6 +180,101 @@ TEST_F(UIManager, StayOnTopTogglesAndNotifies)
     EXPECT_FALSE(UI->GetWindow("Main")->Form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
+// The native windows stay the ones they were: a video sink drawing into a
+// native window inside the form keeps its window (it went black when the
+// form's window was made anew).
+TEST_F(UIManager, StayOnTopKeepsTheNativeWindows)
+{
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"200,100\"><PANEL id=\"Inner\" size=\"50,50\"/></WINDOW></SKIN>");
+    UI->ShowWindowById("Main");
+    QWidget* Form = UI->GetWindow("Main")->Form.get();
+    QWidget* Inner = UI->GetWindow("Main")->FindControl("Inner");
+    ASSERT_NE(Inner, nullptr);
+    Inner->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    const WId Child = Inner->winId();  // native, as the video surface is
+    const WId Top = Form->winId();
+    QWindow* Handle = Form->windowHandle();
+    for (int Value : {1, 0}) {
+        Entities.Execute("GUI.StayOnTop");
+        EXPECT_EQ(Form->windowFlags().testFlag(Qt::WindowStaysOnTopHint), Value == 1);
+        EXPECT_EQ(Handle->flags().testFlag(Qt::WindowStaysOnTopHint), Value == 1) << "the window system is told";
+        EXPECT_EQ(Form->windowHandle(), Handle);
+        EXPECT_EQ(Form->winId(), Top);
+        EXPECT_EQ(Inner->internalWinId(), Child);
+        EXPECT_TRUE(Form->isVisible());
+    }
+    // A window made while the value is on starts on top.
+    Entities.Execute("GUI.StayOnTop");
+    Entities.Execute("GUI.ShowWindow(About)");
+    EXPECT_TRUE(UI->GetWindow("About")->Form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    Entities.Execute("GUI.StayOnTop");
+    // The native child goes while its form's window exists, as the video
+    // control's does.
+    delete Inner;
+}
+
+TEST(MenuCommands, EachMenuCommandIsAKeyOfTheOpenMenu)
+{
+    const std::pair<const char*, int> Cases[] = {
+        {"Menu.Up", Qt::Key_Up},         {"Menu.Down", Qt::Key_Down},   {"menu.left", Qt::Key_Left},
+        {"Menu.Right", Qt::Key_Right},   {"Menu.Select", Qt::Key_Return}, {"Menu.Select(x)", Qt::Key_Return},
+        {"Menu.Other", 0},               {"Application.Menu", 0},       {"", 0},
+    };
+    for (const auto& [Link, Key] : Cases)
+        EXPECT_EQ(MenuCommandKey(Link), Key) << Link;
+}
+
+TEST_F(UIManager, MenuKeysMoveThroughTheOpenMenuElseGoToTheEngine)
+{
+    LoadUserSkin(R"(<SKIN>
+  <MENU id="MainMenu"><ITEM Link="Test.First"/><ITEM Link="Test.Second"/><ITEM Link="Test.Third"/></MENU>
+  <WINDOW id="Main" size="300,200" Popup="MainMenu">
+    <PANEL id="Video" pos="100,50" size="100,100" Link="Application.VideoWindow"/>
+  </WINDOW>
+  <WINDOW id="Menu" size="80,60"/>
+</SKIN>)");
+    TMemoryStream Map("<Main>\r\nNP8 ~ Menu.Up\r\nNP5 ~ Menu.Down\r\nNP0 ~ Menu.Select\r\nNP2 ~ Application.MenuOSD\r\n");
+    UI->Keyboard->LoadFromStream(&Map);
+    TCounter Second;
+    Entities.SetEntity("Test.Second", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(&Second, &TCounter::OnRun)));
+    std::vector<std::string> EngineKeys;
+    UI->MenuKeyFallback = [&](const std::string& Key) {
+        EngineKeys.push_back(Key);
+        return true;
+    };
+    // No menu open: the keys go to the engine (a DVD's menu).
+    EXPECT_TRUE(UI->MenuCommand("Menu.Left"));
+    Entities.Execute("Menu.Select");
+    EXPECT_EQ(EngineKeys, (std::vector<std::string>{"Left", "Select"}));
+
+    Entities.Execute("Application.Menu");
+    ASSERT_NE(UI->GetWindow("Menu"), nullptr);
+    EXPECT_TRUE(UI->GetWindow("Menu")->Form->isVisible());
+
+    UI->ShowWindowById("Main");
+    Entities.Execute("Application.MenuOSD");
+    auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(Menu, nullptr);
+    // Over the centre of the video control, the first item ready for the keys.
+    const QPoint Centre = UI->GetWindow("Main")->FindControl("Video")->mapToGlobal(QPoint(50, 50));
+    EXPECT_LE(std::abs(Menu->geometry().center().x() - Centre.x()), 2);
+    EXPECT_LE(std::abs(Menu->geometry().center().y() - Centre.y()), 2);
+    ASSERT_NE(Menu->activeAction(), nullptr);
+    EXPECT_EQ(Menu->activeAction(), Menu->actions().at(0));
+    // Keys pressed in the open menu run through the key map: NP5 is Menu.Down.
+    QTest::keyClick(Menu, Qt::Key_5, Qt::KeypadModifier);
+    EXPECT_EQ(Menu->activeAction(), Menu->actions().at(1));
+    Entities.Execute("Menu.Down");
+    Entities.Execute("Menu.Up");
+    EXPECT_EQ(Menu->activeAction(), Menu->actions().at(1));
+    EXPECT_EQ(EngineKeys.size(), 2u) << "an open menu takes the keys, the engine gets none";
+    QTest::keyClick(Menu, Qt::Key_0, Qt::KeypadModifier);
+    QCoreApplication::processEvents();  // a menu's command runs once it has closed
+    EXPECT_EQ(Second.Runs, 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    Entities.DeleteEntity("Test.Second");
+}
+
 TEST_F(UIManager, MacrosRunFromTheCurrentSkinThenTheDefault)
 {
     TCounter A, B;
@@ -312,6 +410,43 @@ TEST_F(UIManager, AKeyRunsItsCommandOnceEvenWhenTheCommandMovesTheFocus)
     Entities.SetEntity("Test.Open", nullptr);
 }
 
+// A command that opens another skin window makes a new form, which starts
+// watching keys while this key is still being handed round: the key must
+// still run its command once.
+TEST_F(UIManager, AKeyThatOpensAWindowRunsItsCommandOnce)
+{
+    TMemoryStream Map("<Main>\r\nI ~ Test.Open\r\n");
+    UI->Keyboard->LoadFromStream(&Map);
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"200,100\"/><WINDOW id=\"Info\" size=\"100,100\"/></SKIN>");
+    UI->ShowWindowById("Main");
+    TSkinForm* Form = UI->GetWindow("Main")->Form.get();
+    QApplication::setActiveWindow(Form);
+    struct TOpen {
+        TUIManager* UI;
+        int Runs = 0;
+        void OnRun(TEntityHolder*)
+        {
+            ++Runs;
+            UI->ShowWindowById("Info");
+        }
+    } Open{UI.get()};
+    Entities.SetEntity("Test.Open", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(&Open, &TOpen::OnRun)));
+    // Presses as the window system delivers them, each with its own time.
+    auto Press = [&](ulong Time) {
+        QKeyEvent Key(QEvent::KeyPress, Qt::Key_I, Qt::NoModifier, QStringLiteral("i"));
+        Key.setTimestamp(Time);
+        QCoreApplication::sendEvent(Form, &Key);
+    };
+    Press(1000);
+    EXPECT_EQ(Open.Runs, 1);
+    ASSERT_NE(UI->GetWindow("Info"), nullptr);
+    // The next press is a key of its own.
+    UI->DestroyWindow(UI->GetWindow("Info"));
+    Press(1250);
+    EXPECT_EQ(Open.Runs, 2);
+    Entities.DeleteEntity("Test.Open");
+}
+
 TEST_F(UIManager, NoInternalNamesInHintsOrTitles)
 {
     TMemoryStream Lang("GUI.HideWindow=Close window\r\nConfig.Skin=Skin\r\n");
@@ -419,6 +554,8 @@ TEST_F(UIManager, GuiCommandsAreRemovedWithTheManager)
 {
     UI.reset();
     for (const char* Name : {"GUI.ToggleControl", "GUI.ShowWindow", "GUI.HideWindow", "GUI.Minimize", "GUI.Maximize",
-                             "GUI.TrayHint", "GUI.StayOnTop", "System.SupressScreenSaver", "Application.RunMacros"})
+                             "GUI.TrayHint", "GUI.StayOnTop", "System.SupressScreenSaver", "Application.RunMacros",
+                             "Application.Menu", "Application.MenuOSD", "Menu.Up", "Menu.Down", "Menu.Left",
+                             "Menu.Right", "Menu.Select"})
         EXPECT_EQ(Entities.GetHolder(Name)->Entity, nullptr) << Name;
 }
