@@ -146,7 +146,7 @@ void TPlayerDVD::DoCreateEntities()
         Window->OnAttach = [this] { AttachVideo(); };
         Window->OnDetach = [this] { FGraph->SetOwner(0); };
         Window->OnMouseMove = [this](QPoint At) { FGraph->DVDSelectAtPosition(At); };
-        Window->OnMouseDown = [this](QPoint At) { FGraph->DVDActivateAtPosition(At); };
+        Window->OnMouseDown = [this](QPoint At) { return FGraph->DVDActivateAtPosition(At); };
         Window->VideoSize = QPoint(FGraph->VideoWidth(), FGraph->VideoHeight());
         Window->Layout();
     }

@@ -134,6 +134,26 @@ bool SendDvdPointer(GstElement* Navigator, bool Activate, QPoint VideoPoint)
     return SendUpstream(Navigator, gst_navigation_event_new_mouse_button_release(1, X, Y, GST_NAVIGATION_MODIFIER_NONE));
 }
 
+bool DvdMenuHasButtons(GstElement* Navigator)
+{
+    TPadPtr Pad = VideoOutput(Navigator);
+    if (!Pad)
+        return false;
+    GstQuery* Query = gst_navigation_query_new_commands();
+    bool Buttons = false;
+    if (gst_pad_query(Pad.get(), Query)) {
+        guint Count = 0;
+        gst_navigation_query_parse_commands_length(Query, &Count);
+        for (guint I = 0; I < Count && !Buttons; ++I) {
+            GstNavigationCommand Command = GST_NAVIGATION_COMMAND_INVALID;
+            Buttons = gst_navigation_query_parse_commands_nth(Query, I, &Command)
+                      && Command == GST_NAVIGATION_COMMAND_ACTIVATE;
+        }
+    }
+    gst_query_unref(Query);
+    return Buttons;
+}
+
 bool QueryDvdPosition(GstElement* Navigator, int64_t& Time)
 {
     gint64 Value = 0;

@@ -61,6 +61,9 @@ TElementPtr MakeDvdNavigator(const std::string& Folder);
 bool SendDvdCommand(GstElement* Navigator, int Command);
 bool SendDvdPointer(GstElement* Navigator, bool Activate, QPoint VideoPoint);
 
+// True while the navigator shows a menu with buttons to activate.
+bool DvdMenuHasButtons(GstElement* Navigator);
+
 // The navigator's current time and the current title's (or menu's)
 // length, in 100 ns units; false when it does not answer.
 bool QueryDvdPosition(GstElement* Navigator, int64_t& Time);

@@ -126,7 +126,8 @@ public:
     // The menu button under a point of the video control: highlighted,
     // or activated. Nothing outside DVD mode or outside the picture.
     void DVDSelectAtPosition(QPoint ControlPoint);
-    void DVDActivateAtPosition(QPoint ControlPoint);
+    // True when a menu with buttons took the press.
+    bool DVDActivateAtPosition(QPoint ControlPoint);
 
     // TAudioOutputs
     int CountAudioRenderers() override;

@@ -168,11 +168,11 @@ void TGraphHelper::DVDSelectAtPosition(QPoint ControlPoint)
         SendDvdPointer(I.Navigator.get(), false, *Point);
 }
 
-void TGraphHelper::DVDActivateAtPosition(QPoint ControlPoint)
+bool TGraphHelper::DVDActivateAtPosition(QPoint ControlPoint)
 {
     TImpl& I = *FImpl;
-    if (!I.IsDVD || !I.Navigator)
-        return;
-    if (const auto Point = ControlToVideo(ControlPoint, I.VideoRect, DvdFrameSize(I.Navigator.get())))
-        SendDvdPointer(I.Navigator.get(), true, *Point);
+    if (!I.IsDVD || !I.Navigator || !DvdMenuHasButtons(I.Navigator.get()))
+        return false;
+    const auto Point = ControlToVideo(ControlPoint, I.VideoRect, DvdFrameSize(I.Navigator.get()));
+    return Point && SendDvdPointer(I.Navigator.get(), true, *Point);
 }

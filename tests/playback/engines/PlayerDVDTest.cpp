@@ -254,10 +254,14 @@ TEST_F(TPlayerDVDFixture, TheMouseHighlightsAndActivatesButtonsWhereverThePictur
     ASSERT_TRUE(WaitForColour(ChapterButton, Yellow)) << Describe(PixelAt(ChapterButton));
     EXPECT_TRUE(WaitForColour(PlayButton, Green)) << Describe(PixelAt(PlayButton));
 
-    // A press there plays the title from its second chapter (4 s in).
-    Window.OnMouseDown(OnChapterButton);
+    // A press outside the picture is no menu's; a press on the button is
+    // taken, and plays the title from its second chapter (4 s in).
+    EXPECT_FALSE(Window.OnMouseDown(QPoint(100, 220)));
+    EXPECT_TRUE(Window.OnMouseDown(OnChapterButton));
     ASSERT_TRUE(WaitForTitle()) << P.GetDuration();
     EXPECT_GE(P.GetPosition(), 4 * Second);
+    // In the title a press is nobody's: the click toggles play and pause.
+    EXPECT_FALSE(Window.OnMouseDown(OnChapterButton));
 
     // The freed engine leaves no hook behind.
     Player.reset();

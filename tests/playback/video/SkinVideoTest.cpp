@@ -62,7 +62,10 @@ protected:
         VideoWindow.OnDetach = [this] { ++Detaches; };
         VideoWindow.OnResize = [this] { ++Resizes; };
         VideoWindow.OnMouseMove = [this](QPoint Point) { MouseMoves.push_back(Point); };
-        VideoWindow.OnMouseDown = [this](QPoint Point) { MouseDowns.push_back(Point); };
+        VideoWindow.OnMouseDown = [this](QPoint Point) {
+            MouseDowns.push_back(Point);
+            return false;
+        };
         VideoWindow.OnShowCursor = [this](bool Show) { CursorChanges.push_back(Show); };
         for (const char* Name : {"Application.OpenPlayPause", "Audio.VolumeUp", "Audio.VolumeDown",
                                  "Application.OnWheelForward", "Application.OnWheelBackward"})
