@@ -6,12 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
 namespace {
-
-constexpr int64_t UnitsPerSecond = 10'000'000;
 
 // The navigator's source runs the disc's first-play program only with
 // fast-start off; the source exists only once the bin has built itself.
@@ -38,22 +34,6 @@ bool SendUpstream(GstElement* Navigator, GstEvent* Event)
 
 }  // namespace
 
-TDvdTimeCode DvdTimeCodeAt(int64_t Time)
-{
-    const int64_t Whole = std::max<int64_t>(Time, 0) / UnitsPerSecond;
-    TDvdTimeCode Code;
-    Code.Hours = static_cast<int>(Whole / 3600);
-    Code.Minutes = static_cast<int>((Whole / 60) % 60);
-    Code.Seconds = static_cast<int>(Whole % 60);
-    Code.Frames = 1;
-    return Code;
-}
-
-int64_t DvdTimeCodeToTime(const TDvdTimeCode& Code)
-{
-    return (int64_t(Code.Hours) * 3600 + int64_t(Code.Minutes) * 60 + Code.Seconds) * UnitsPerSecond;
-}
-
 std::optional<QPoint> ControlToVideo(QPoint Point, QRect Placement, QSize Frame)
 {
     if (Placement.isEmpty() || Frame.isEmpty() || !Placement.contains(Point))
@@ -63,50 +43,6 @@ std::optional<QPoint> ControlToVideo(QPoint Point, QRect Placement, QSize Frame)
     const double Y = (Point.y() - Placement.top() + 0.5) * Frame.height() / Placement.height();
     return QPoint(std::clamp(static_cast<int>(std::floor(X)), 0, Frame.width() - 1),
                   std::clamp(static_cast<int>(std::floor(Y)), 0, Frame.height() - 1));
-}
-
-std::string DvdFolderOf(const std::string& FileName)
-{
-    namespace fs = std::filesystem;
-    std::error_code Error;
-    fs::path Path(FileName);
-    if (fs::is_directory(Path, Error))
-        return Path.string();
-    fs::path Folder = Path.parent_path();
-    std::string Name = Folder.filename().string();
-    std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char C) { return std::toupper(C); });
-    if (Name == "VIDEO_TS")
-        Folder = Folder.parent_path();
-    return Folder.empty() ? std::string(".") : Folder.string();
-}
-
-bool DvdFolderReadable(const std::string& Folder)
-{
-    std::error_code Error;
-    const std::filesystem::path Ifo = std::filesystem::path(Folder) / "VIDEO_TS" / "VIDEO_TS.IFO";
-    return std::filesystem::is_regular_file(Ifo, Error);
-}
-
-bool DvdManagerHasMenus(std::string_view Header)
-{
-    // The video manager's header: its identifier, and at 0xC8 the sector of
-    // its menu table, 0 when it has no menus.
-    constexpr size_t MenuTableAt = 0xC8;
-    if (Header.size() < MenuTableAt + 4 || Header.substr(0, 12) != "DVDVIDEO-VMG")
-        return false;
-    uint32_t Sector = 0;
-    for (size_t I = 0; I < 4; ++I)
-        Sector = (Sector << 8) | static_cast<unsigned char>(Header[MenuTableAt + I]);
-    return Sector != 0;
-}
-
-bool DvdHasTitleMenu(const std::string& Folder)
-{
-    std::ifstream File(std::filesystem::path(Folder) / "VIDEO_TS" / "VIDEO_TS.IFO", std::ios::binary);
-    std::string Header(0x100, '\0');
-    File.read(Header.data(), static_cast<std::streamsize>(Header.size()));
-    Header.resize(static_cast<size_t>(std::max<std::streamsize>(File.gcount(), 0)));
-    return DvdManagerHasMenus(Header);
 }
 
 TElementPtr MakeDvdNavigator(const std::string& Folder)

@@ -23,6 +23,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -59,29 +60,37 @@ std::string Describe(QColor C)
     return std::to_string(C.red()) + "," + std::to_string(C.green()) + "," + std::to_string(C.blue());
 }
 
-// Discs made once for all tests: "plain" and "loop" (see make_dvd.sh).
+// Discs made when first asked for, once per run: "plain" and "loop" (see
+// make_dvd.sh). Empty Skip when the tools and elements are there.
 struct TDiscs {
     QTemporaryDir Dir;
     std::string Skip;
-    std::string Plain() const { return Dir.path().toStdString() + "/plain/VIDEO_TS/VIDEO_TS.IFO"; }
-    std::string Loop() const { return Dir.path().toStdString() + "/loop/VIDEO_TS/VIDEO_TS.IFO"; }
+    std::map<std::string, std::string> Made;
 
     TDiscs()
     {
-        for (const char* Element : {"rsndvdbin", "dvdspu", "videotestsrc"})
-            if (TElementPtr Probe = (gst_init(nullptr, nullptr), MakeElement(Element)); !Probe)
+        gst_init(nullptr, nullptr);
+        for (const char* Element : {"rsndvdbin", "dvdspu"})
+            if (!MakeElement(Element))
                 Skip = std::string("no GStreamer element ") + Element;
-        for (const char* Variant : {"plain", "loop"}) {
-            if (!Skip.empty())
-                return;
-            const int Status = QProcess::execute(VALMORA_SOURCE_DIR "/tests/playback/engines/make_dvd.sh",
-                                                 {Dir.path() + "/" + Variant, Variant});
-            if (Status == 77)
-                Skip = "no DVD authoring tools";
-            else if (Status != 0)
-                ADD_FAILURE() << "make_dvd.sh " << Variant << " failed: " << Status;
-        }
     }
+
+    // The disc's VIDEO_TS.IFO; empty when it could not be made.
+    std::string Disc(const std::string& Variant)
+    {
+        if (auto Found = Made.find(Variant); Found != Made.end())
+            return Found->second;
+        std::string& Entry = Made[Variant];
+        const QString Folder = Dir.path() + "/" + QString::fromStdString(Variant);
+        const int Status = QProcess::execute(VALMORA_SOURCE_DIR "/tests/playback/engines/make_dvd.sh",
+                                             {Folder, QString::fromStdString(Variant)});
+        if (Status == 77)
+            Skip = "no DVD authoring tools";
+        else if (Status == 0)
+            Entry = Folder.toStdString() + "/VIDEO_TS/VIDEO_TS.IFO";
+        return Entry;
+    }
+    std::string Plain() { return Disc("plain"); }
 };
 
 TDiscs& Discs()
@@ -95,6 +104,16 @@ struct TPlayerDVDFixture : ::testing::Test {
     {
         if (!Discs().Skip.empty())
             GTEST_SKIP() << Discs().Skip;
+    }
+
+    // The disc of Variant; skips the test when the tools are missing.
+    std::string Disc(const std::string& Variant)
+    {
+        const std::string Path = Discs().Disc(Variant);
+        if (!Discs().Skip.empty())
+            return {};
+        EXPECT_FALSE(Path.empty()) << "make_dvd.sh " << Variant << " failed";
+        return Path;
     }
 
     TPlayerDVDFixture()
@@ -129,7 +148,7 @@ struct TPlayerDVDFixture : ::testing::Test {
     TPlayerDVD& PlayMenu()
     {
         TPlayerDVD& P = Make();
-        EXPECT_TRUE(P.LoadFile(Discs().Plain()));
+        EXPECT_TRUE(P.LoadFile(Disc("plain")));
         P.Graph().OnFrame = [this](const QImage& Frame) { LastFrame = Frame; };
         Entities.Execute("Player.Play");
         EXPECT_TRUE(WaitForMenu()) << "duration " << P.GetDuration();
@@ -280,10 +299,13 @@ double ProcessSeconds()
 
 TEST_F(TPlayerDVDFixture, ADiscThatNeverStartsFailsAndLeavesNothingRunning)
 {
+    const std::string Looping = Disc("loop");
+    if (Looping.empty())
+        GTEST_SKIP() << Discs().Skip;
     TPlayerDVD& P = Make();
     QElapsedTimer Took;
     Took.start();
-    EXPECT_FALSE(P.LoadFile(Discs().Loop()));
+    EXPECT_FALSE(P.LoadFile(Looping));
     EXPECT_LT(Took.elapsed(), TPlayerDVD::DiscCheckTimeoutMs + 3000);
     EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
     EXPECT_EQ(Entities.GetHolder("DVD.TitleMenu")->Entity, nullptr);
@@ -317,12 +339,14 @@ TEST_F(TPlayerDVDFixture, AFolderWithoutADiscFailsCleanly)
 
 TEST(DiscCheck, TellsAPlayingDiscFromAMissingChecker)
 {
+    const std::string Plain = Discs().Plain();
     if (!Discs().Skip.empty())
         GTEST_SKIP() << Discs().Skip;
+    ASSERT_FALSE(Plain.empty());
     const std::string Checker = VALMORA_CHECKER_DIR "/" + std::string(TPlayerDVD::CheckerName);
-    EXPECT_EQ(CheckDisc(Checker, DvdFolderOf(Discs().Plain()), 4000), TDiscCheck::Plays);
+    EXPECT_EQ(CheckDisc(Checker, DvdFolderOf(Plain), 4000), TDiscCheck::Plays);
     EXPECT_EQ(CheckDisc(Checker, "/nonexistent-folder", 4000), TDiscCheck::Fails);
-    EXPECT_EQ(CheckDisc("/nonexistent-folder/checker", DvdFolderOf(Discs().Plain()), 4000), TDiscCheck::NotChecked);
+    EXPECT_EQ(CheckDisc("/nonexistent-folder/checker", DvdFolderOf(Plain), 4000), TDiscCheck::NotChecked);
 }
 
 }  // namespace
