@@ -172,7 +172,7 @@ struct TPlayerDVDFixture : ::testing::Test {
                && WaitForColour(PlayButton, Yellow);
     }
 
-    // The title plays: 8 s long, its colour bars where the menu was grey.
+    // The title plays: 8 s long, its test pattern where the menu was grey.
     bool WaitForTitle()
     {
         return WaitFor([&] { return Player->GetDuration() == 8 * Second; })
@@ -288,6 +288,20 @@ TEST_F(TPlayerDVDFixture, TheMouseHighlightsAndActivatesButtonsWhereverThePictur
     EXPECT_FALSE(Window.OnMouseDown);
     EXPECT_FALSE(Window.OnResize);
     EXPECT_EQ(Entities.GetHolder("DVD.TitleMenu")->Entity, nullptr);
+}
+
+// Authoring with jump pads routes every jump through the video manager;
+// this navigator runs such a first-play program into the menu as well.
+TEST_F(TPlayerDVDFixture, ADiscWithJumpPadsStartsWithItsMenu)
+{
+    const std::string JumpPads = Disc("jumppad");
+    TPlayerDVD& P = Make();
+    ASSERT_TRUE(P.LoadFile(JumpPads));
+    P.Graph().OnFrame = [this](const QImage& Frame) { LastFrame = Frame; };
+    Entities.Execute("Player.Play");
+    EXPECT_TRUE(WaitForMenu()) << P.GetDuration();
+    ASSERT_TRUE(SendDvdCommand(Navigator(), GST_NAVIGATION_COMMAND_ACTIVATE));
+    EXPECT_TRUE(WaitForTitle()) << P.GetDuration();
 }
 
 double ProcessSeconds()

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Authors a tiny DVD folder for the DVD engine's tests:
-#   make_dvd.sh OUT_FOLDER [plain|jumppad]
+#   make_dvd.sh OUT_FOLDER [plain|jumppad|loop]
 # OUT_FOLDER/VIDEO_TS holds a disc whose first-play program jumps to the
 # titleset's root menu: a still picture (2 s, held) on a grey background
 # with two drawn buttons, green "play" (button 1, plays title 1 from the
 # start) and blue "chapter 2" (button 2, plays title 1 from its second
 # chapter). Selected buttons are painted yellow by the menu's highlight.
-# Title 1 is 8 s of colour bars with a tone, in two chapters of 4 s; its
+# Title 1 is 8 s of the test pattern with a tone, in two chapters of 4 s; its
 # post command calls the root menu again.
-# "jumppad" authors the same disc with jumppad="yes", which the navigator
-# never prerolls: the loading watchdog's case.
+# "jumppad" authors the same disc with jumppad="yes" (every jump goes
+# through the video manager). "loop" makes the first-play program jump to a
+# video manager menu whose first command jumps to itself: the navigator
+# turns that over forever and never shows a picture, the case the player's
+# trial start is for.
 # Exit 77 when an authoring tool is missing (the tests skip).
 set -euo pipefail
 out=$1 variant=${2:-plain}
