@@ -42,11 +42,20 @@ std::string DvdFolderOf(const std::string& FileName)
     return Folder.empty() ? std::string(".") : Folder.string();
 }
 
+std::string DvdManagerFile(const std::string& Folder)
+{
+    for (const char* Name : {"VIDEO_TS/VIDEO_TS.IFO", "video_ts/video_ts.ifo"}) {
+        std::error_code Error;
+        const std::filesystem::path Ifo = std::filesystem::path(Folder) / Name;
+        if (std::filesystem::is_regular_file(Ifo, Error))
+            return Ifo.string();
+    }
+    return {};
+}
+
 bool DvdFolderReadable(const std::string& Folder)
 {
-    std::error_code Error;
-    const std::filesystem::path Ifo = std::filesystem::path(Folder) / "VIDEO_TS" / "VIDEO_TS.IFO";
-    return std::filesystem::is_regular_file(Ifo, Error);
+    return !DvdManagerFile(Folder).empty();
 }
 
 bool DvdManagerHasMenus(std::string_view Header)
@@ -64,7 +73,10 @@ bool DvdManagerHasMenus(std::string_view Header)
 
 bool DvdHasTitleMenu(const std::string& Folder)
 {
-    std::ifstream File(std::filesystem::path(Folder) / "VIDEO_TS" / "VIDEO_TS.IFO", std::ios::binary);
+    const std::string Path = DvdManagerFile(Folder);
+    if (Path.empty())
+        return false;
+    std::ifstream File(Path, std::ios::binary);
     std::string Header(0x100, '\0');
     File.read(Header.data(), static_cast<std::streamsize>(Header.size()));
     Header.resize(static_cast<size_t>(std::max<std::streamsize>(File.gcount(), 0)));

@@ -26,6 +26,9 @@ int64_t DvdTimeCodeToTime(const TDvdTimeCode& Code);
 // The folder that holds VIDEO_TS for a DVD entry: for ".../VIDEO_TS/x.IFO"
 // the folder above VIDEO_TS; for a folder, the folder itself.
 std::string DvdFolderOf(const std::string& FileName);
+// The disc's VIDEO_TS/VIDEO_TS.IFO in Folder, in upper or lower case as
+// copied discs have it; empty when there is none.
+std::string DvdManagerFile(const std::string& Folder);
 // True when the disc in Folder has a VIDEO_TS folder with VIDEO_TS.IFO.
 bool DvdFolderReadable(const std::string& Folder);
 

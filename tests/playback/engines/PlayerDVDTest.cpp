@@ -363,4 +363,16 @@ TEST(DiscCheck, TellsAPlayingDiscFromAMissingChecker)
     EXPECT_EQ(CheckDisc("/nonexistent-folder/checker", DvdFolderOf(Plain), 4000), TDiscCheck::NotChecked);
 }
 
+TEST(DiscCheck, TheVideoManagerSaysWhetherThereIsATitleMenu)
+{
+    const std::string Plain = Discs().Plain();
+    const std::string Looping = Discs().Disc("loop");
+    if (!Discs().Skip.empty())
+        GTEST_SKIP() << Discs().Skip;
+    // The plain disc's menu belongs to its titleset; the looping disc's
+    // first-play program jumps into a menu of the video manager.
+    EXPECT_FALSE(DvdHasTitleMenu(DvdFolderOf(Plain)));
+    EXPECT_TRUE(DvdHasTitleMenu(DvdFolderOf(Looping)));
+}
+
 }  // namespace

@@ -93,12 +93,16 @@ TEST(DvdFolder, OfAnEntryAndWhetherItHoldsADisc)
     const std::string Root = Dir.path().toStdString();
     std::filesystem::create_directories(Root + "/Disc/VIDEO_TS");
     std::filesystem::create_directories(Root + "/Empty");
+    std::filesystem::create_directories(Root + "/Copied/video_ts");
     std::ofstream(Root + "/Disc/VIDEO_TS/VIDEO_TS.IFO") << "x";
+    std::ofstream(Root + "/Copied/video_ts/video_ts.ifo") << "x";
     EXPECT_EQ(DvdFolderOf(Root + "/Disc/VIDEO_TS/VIDEO_TS.IFO"), Root + "/Disc");
     EXPECT_EQ(DvdFolderOf(Root + "/Disc/video_ts/VTS_01_0.ifo"), Root + "/Disc");
     EXPECT_EQ(DvdFolderOf(Root + "/Disc"), Root + "/Disc");
     EXPECT_EQ(DvdFolderOf(Root + "/Loose.IFO"), Root);
     EXPECT_TRUE(DvdFolderReadable(Root + "/Disc"));
+    EXPECT_TRUE(DvdFolderReadable(Root + "/Copied"));
+    EXPECT_EQ(DvdManagerFile(Root + "/Copied"), Root + "/Copied/video_ts/video_ts.ifo");
     EXPECT_FALSE(DvdFolderReadable(Root + "/Empty"));
     EXPECT_FALSE(DvdFolderReadable(Root + "/Missing"));
 }
