@@ -304,6 +304,24 @@ TEST_F(TPlayerDVDFixture, ADiscWithJumpPadsStartsWithItsMenu)
     EXPECT_TRUE(WaitForTitle()) << P.GetDuration();
 }
 
+// A disc with a title menu of its own: the title menu command shows it,
+// not the titleset's root menu (which has no buttons on this disc).
+TEST_F(TPlayerDVDFixture, ADiscsOwnTitleMenuComesBack)
+{
+    const std::string Disc = this->Disc("titlemenu");
+    ASSERT_TRUE(DvdHasTitleMenu(DvdFolderOf(Disc)));
+    TPlayerDVD& P = Make();
+    ASSERT_TRUE(P.LoadFile(Disc));
+    P.Graph().OnFrame = [this](const QImage& Frame) { LastFrame = Frame; };
+    Entities.Execute("Player.Play");
+    ASSERT_TRUE(WaitForMenu()) << P.GetDuration();
+    ASSERT_TRUE(SendDvdCommand(Navigator(), GST_NAVIGATION_COMMAND_ACTIVATE));
+    ASSERT_TRUE(WaitForTitle()) << P.GetDuration();
+    LastFrame = QImage();
+    Entities.Execute("DVD.TitleMenu");
+    EXPECT_TRUE(WaitForMenu()) << P.GetDuration() << " " << Describe(PixelAt(PlayButton));
+}
+
 double ProcessSeconds()
 {
     timespec Now{};

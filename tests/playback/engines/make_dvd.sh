@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Authors a tiny DVD folder for the DVD engine's tests:
-#   make_dvd.sh OUT_FOLDER [plain|jumppad|loop]
+#   make_dvd.sh OUT_FOLDER [plain|jumppad|titlemenu|loop]
 # OUT_FOLDER/VIDEO_TS holds a disc whose first-play program jumps to the
 # titleset's root menu: a still picture (2 s, held) on a grey background
 # with two drawn buttons, green "play" (button 1, plays title 1 from the
@@ -9,7 +9,9 @@
 # Title 1 is 8 s of the test pattern with a tone, in two chapters of 4 s; its
 # post command calls the root menu again.
 # "jumppad" authors the same disc with jumppad="yes" (every jump goes
-# through the video manager). "loop" makes the first-play program jump to a
+# through the video manager). "titlemenu" has the menu as the disc's title
+# menu, in the video manager (both buttons play title 1 from its start),
+# calls it after the title, and a titleset root menu without buttons. "loop" makes the first-play program jump to a
 # video manager menu whose first command jumps to itself: the navigator
 # turns that over forever and never shows a picture, the case the player's
 # trial start is for.
@@ -75,11 +77,31 @@ case $variant in
   jumppad) jumppad=' jumppad="yes"' ;;
   # The first-play program's jump lands on a menu whose first command jumps
   # to that menu again: the navigator runs commands forever, no picture.
+  # The menu is the disc's title menu, in the video manager.
+  titlemenu) ;;
   loop) vmgm_menus="<menus><pgc><pre>jump menu 1;</pre><vob file=\"$work/menu_plain.mpg\"/></pgc></menus>" ;;
   *) echo "unknown variant $variant"; exit 2 ;;
 esac
 first_play="jump titleset 1 menu;"
 [ "$variant" = loop ] && first_play="jump vmgm menu 1;"
+titleset_menu="<pgc entry=\"root\">
+        <vob file=\"$work/menu.mpg\" pause=\"inf\"/>
+        <button name=\"1\">jump title 1;</button>
+        <button name=\"2\">jump title 1 chapter 2;</button>
+      </pgc>"
+post="call menu;"
+if [ "$variant" = titlemenu ]; then
+  vmgm_menus="<menus><video format=\"pal\" aspect=\"4:3\"/><pgc entry=\"title\">
+        <vob file=\"$work/menu.mpg\" pause=\"inf\"/>
+        <button name=\"1\">jump title 1;</button>
+        <button name=\"2\">jump title 1;</button>
+      </pgc></menus>"
+  first_play="jump vmgm menu entry title;"
+  # A root menu without buttons: the root-menu command shows it, not the
+  # title menu.
+  titleset_menu="<pgc entry=\"root\"><vob file=\"$work/menu_plain.mpg\" pause=\"inf\"/></pgc>"
+  post="call vmgm menu entry title;"
+fi
 cat >"$work/dvd.xml" <<EOF
 <dvdauthor dest="$out"$jumppad>
   <vmgm>
@@ -89,17 +111,13 @@ cat >"$work/dvd.xml" <<EOF
   <titleset>
     <menus>
       <video format="pal" aspect="4:3"/>
-      <pgc entry="root">
-        <vob file="$work/menu.mpg" pause="inf"/>
-        <button name="1">jump title 1;</button>
-        <button name="2">jump title 1 chapter 2;</button>
-      </pgc>
+      $titleset_menu
     </menus>
     <titles>
       <video format="pal" aspect="4:3"/>
       <pgc>
         <vob file="$work/title.mpg" chapters="0,0:04"/>
-        <post>call menu;</post>
+        <post>$post</post>
       </pgc>
     </titles>
   </titleset>
