@@ -39,3 +39,11 @@ bool DvdManagerHasMenus(std::string_view Header);
 // The same for the disc in Folder; false when the file cannot be read.
 bool DvdHasTitleMenu(const std::string& Folder);
 
+// True when Sector (one 2048-byte sector of a VOB file) is a pack whose
+// first audio or video packet is marked as scrambled (CSS).
+bool DvdSectorScrambled(std::string_view Sector);
+// True when the titles of the disc in Folder are scrambled: the first
+// sectors of each title's first VOB file are looked at. Without a
+// descrambling library such a disc cannot be played.
+bool DvdScrambled(const std::string& Folder);
+

@@ -1,5 +1,6 @@
 #include "PlayerDVD.h"
 
+#include "DvdDisc.h"
 #include "DvdNavigator.h"
 #include "MultiLog.h"
 #include "TextUtils.h"
@@ -66,6 +67,11 @@ TVideoWindow* TPlayerDVD::VideoWindow()
 bool TPlayerDVD::DoLoadFile(const std::string& FileName)
 {
     const std::string Folder = DvdFolderOf(FileName);
+    if (DvdScrambled(Folder)) {
+        LogWrite("TPlayerDVD.DoLoadFile:the disc in " + Folder
+                 + " is encrypted and there is no descrambling library here; not loaded");
+        return false;
+    }
     switch (CheckDisc(FContext.ProgramFolder + CheckerName, Folder, DiscCheckTimeoutMs)) {
     case TDiscCheck::Plays:
         break;

@@ -23,6 +23,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -367,6 +368,35 @@ TEST_F(TPlayerDVDFixture, AFolderWithoutADiscFailsCleanly)
     Context.ProgramFolder = Dir.path().toStdString() + "/";
     TPlayerDVD& P = Make();
     EXPECT_FALSE(P.LoadFile(Dir.path().toStdString() + "/NoDisc"));
+}
+
+// A copy of a disc whose titles are scrambled as CSS does it (the packets
+// marked, their contents garbled), which the navigator cannot read here.
+TEST_F(TPlayerDVDFixture, AnEncryptedDiscFailsCleanly)
+{
+    namespace fs = std::filesystem;
+    const fs::path Plain = DvdFolderOf(Disc("plain"));
+    QTemporaryDir Dir;
+    const fs::path Copy = fs::path(Dir.path().toStdString()) / "Encrypted";
+    fs::copy(Plain, Copy, fs::copy_options::recursive);
+    std::fstream Title(Copy / "VIDEO_TS" / "VTS_01_1.VOB", std::ios::in | std::ios::out | std::ios::binary);
+    std::string Sector(2048, '\0');
+    for (std::streamoff At = 0; Title.seekg(At) && Title.read(Sector.data(), 2048); At += 2048) {
+        // Video packets right after a plain pack header: flags at 20.
+        if (Sector.compare(14, 4, std::string{0, 0, 1, char(0xE0)}) != 0)
+            continue;
+        Sector[20] = char(Sector[20] | 0x10);
+        for (size_t I = 128; I < Sector.size(); ++I)
+            Sector[I] = char(Sector[I] ^ 0x5A);
+        Title.seekp(At);
+        Title.write(Sector.data(), 2048);
+    }
+    Title.close();
+    ASSERT_TRUE(DvdScrambled(Copy.string()));
+    TPlayerDVD& P = Make();
+    EXPECT_FALSE(P.LoadFile((Copy / "VIDEO_TS" / "VIDEO_TS.IFO").string()));
+    EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
+    EXPECT_FALSE(DvdScrambled(Plain.string()));
 }
 
 TEST(DiscCheck, TellsAPlayingDiscFromAMissingChecker)

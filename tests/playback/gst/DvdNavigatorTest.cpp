@@ -121,4 +121,56 @@ TEST(DvdManagerHeader, SaysWhetherTheDiscHasATitleMenu)
     EXPECT_FALSE(DvdManagerHasMenus(""));
 }
 
+// One VOB sector: a pack header with Stuffing bytes, an optional system
+// header, then a packet of Stream with the given flags byte.
+std::string Sector(unsigned Stream, unsigned char Flags, int Stuffing = 0, bool SystemHeader = false)
+{
+    std::string S = {0, 0, 1, char(0xBA), 0x44, 0, 4, 0, 4, 1, 1, (char)0x89, (char)0xC3, char(0xF8 | Stuffing)};
+    S += std::string(Stuffing, char(0xFF));
+    if (SystemHeader)
+        S += std::string{0, 0, 1, char(0xBB), 0, 3, 1, 2, 3};
+    S += std::string{0, 0, 1, char(Stream), 7, (char)0xEC, char(Flags), char(0x80), 5};
+    S.resize(2048, char(0x5A));
+    return S;
+}
+
+TEST(DvdSectorScrambled, ReadsTheFirstPacketsScramblingBits)
+{
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        bool Scrambled;
+    };
+    const TCase Cases[] = {
+        {"clear video", Sector(0xE0, 0x81), false},
+        {"scrambled video", Sector(0xE0, 0x91), true},
+        {"scrambled audio (private stream)", Sector(0xBD, 0xB1), true},
+        {"scrambled mpeg audio", Sector(0xC0, 0xA1), true},
+        {"after stuffing", Sector(0xE0, 0x91, 3), true},
+        {"after a system header", Sector(0xE0, 0x91, 0, true), true},
+        {"navigation packet is never scrambled", Sector(0xBF, 0xB1), false},
+        {"no MPEG-2 marker", Sector(0xE0, 0x31), false},
+        {"not a pack", std::string(2048, '\0'), false},
+        {"cut inside the pack header", Sector(0xE0, 0x91).substr(0, 10), false},
+        {"cut before the flags", Sector(0xE0, 0x91).substr(0, 19), false},
+        {"empty", "", false},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(DvdSectorScrambled(C.Bytes), C.Scrambled) << C.Name;
+}
+
+TEST(DvdSectorScrambled, ADiscIsScrambledWhenATitleIs)
+{
+    QTemporaryDir Dir;
+    const std::string Root = Dir.path().toStdString();
+    std::filesystem::create_directories(Root + "/Disc/VIDEO_TS");
+    std::ofstream(Root + "/Disc/VIDEO_TS/VIDEO_TS.IFO") << "x";
+    std::ofstream(Root + "/Disc/VIDEO_TS/VIDEO_TS.VOB", std::ios::binary) << Sector(0xE0, 0x91);  // menus are no title
+    std::ofstream(Root + "/Disc/VIDEO_TS/VTS_01_1.VOB", std::ios::binary) << Sector(0xE0, 0x81) << Sector(0xE0, 0x81);
+    EXPECT_FALSE(DvdScrambled(Root + "/Disc"));
+    std::ofstream(Root + "/Disc/VIDEO_TS/VTS_02_1.VOB", std::ios::binary) << Sector(0xE0, 0x81) << Sector(0xE0, 0x91);
+    EXPECT_TRUE(DvdScrambled(Root + "/Disc"));
+    EXPECT_FALSE(DvdScrambled(Root + "/Missing"));
+}
+
 }  // namespace
