@@ -82,8 +82,7 @@ bool TPlayerDVD::DoLoadFile(const std::string& FileName)
         LogWrite("TPlayerDVD.DoLoadFile:the disc's navigation program reaches no picture; not loaded");
         return false;
     case TDiscCheck::Fails:
-        LogWrite("TPlayerDVD.DoLoadFile:the DVD navigator cannot read the disc in " + Folder
-                 + " (unreadable, or encrypted: no descrambling library here)");
+        LogWrite("TPlayerDVD.DoLoadFile:the DVD navigator cannot read the disc in " + Folder + "; not loaded");
         return false;
     }
 

@@ -4,7 +4,8 @@
 // and adds "DVD.TitleMenu". Before the graph is built, the disc is started
 // once in a separate process that is ended after a few seconds: a disc
 // whose navigation program never reaches a picture keeps that process busy,
-// never this one.
+// never this one. An encrypted disc is refused before that: nothing here
+// descrambles it.
 #pragma once
 
 #include "GraphHelper.h"
