@@ -88,8 +88,7 @@ int32_t TGraphHelper::TImpl::RenderDVD(const std::string& FileName)
         Alert(Step);
     const int32_t Result = Prerolled && HasPicture ? S_OK : RenderUnreadable;
     if (Result != S_OK) {
-        LogWrite("TGraphHelper.RenderFile:the DVD navigator did not start; an encrypted disc cannot be read here"
-                 " (no descrambling library)");
+        LogWrite("TGraphHelper.RenderFile:the DVD navigator showed no picture in time");
         // Nothing of the disc keeps running.
         gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
     }
