@@ -10,6 +10,7 @@
 #include "MultiLog.h"
 #include "Paths.h"
 #include "PlayerDS.h"
+#include "PlayerDVD.h"
 #include "PList.h"
 #include "PListDialogs.h"
 #include "PListFormats.h"
@@ -136,10 +137,12 @@ TPlayerContext TAppManager::PlayerContext()
     return Context;
 }
 
-std::unique_ptr<TPlayer> TAppManager::MakeEngine(TEngineKind)
+std::unique_ptr<TPlayer> TAppManager::MakeEngine(TEngineKind Kind)
 {
-    // DVDs and QuickTime movies are played by the main engine until they
-    // have engines of their own.
+    if (Kind == TEngineKind::DVD)
+        return std::make_unique<TPlayerDVD>(PlayerContext());
+    // QuickTime movies are played by the main engine until they have an
+    // engine of their own.
     return std::make_unique<TPlayerDS>(PlayerContext());
 }
 

@@ -1,5 +1,6 @@
 #include "GraphHelper.h"
 
+#include "DvdNavigator.h"
 #include "GstHandles.h"
 #include "MultiLog.h"
 #include "PropertyDialog.h"
@@ -169,6 +170,17 @@ struct TGraphHelper::TImpl {
     std::unique_ptr<QWindow> ForeignOwner;
     QRect VideoRect;
     bool RefreshPending = false;
+
+    // DVD mode: the navigator and the overlay that draws its menus' buttons.
+    bool IsDVD = false;
+    bool DvdTitleMenu = false;  // the disc has a title menu of its own
+    TElementPtr Navigator;
+    TElementPtr SubPictures;
+    // The navigator lands a seek on the start of the stretch of the disc
+    // that holds the time asked, a little before it: until play passes
+    // the time asked, the position reads as that time.
+    int64_t DvdSeekTime = -1;
+    int64_t DvdSeekLanding = 0;
 
     std::string Extension;
     int Width = 0;
@@ -679,6 +691,8 @@ struct TGraphHelper::TImpl {
             gst_element_set_state(VideoSink.get(), GST_STATE_NULL);
         VideoSink.reset();
         VideoChain.reset();
+        Navigator.reset();
+        SubPictures.reset();
         ExtraSinks.clear();
         Unrendered.clear();
         FailedSteps.clear();
@@ -764,6 +778,9 @@ struct TGraphHelper::TImpl {
         return Result;
     }
 
+    int32_t RenderDVD(const std::string& FileName);
+    static void OnDvdPad(GstElement*, GstPad* Pad, gpointer Data);
+
     GstElement* AudioChain(int Index)
     {
         std::lock_guard Guard(Lock);
@@ -836,6 +853,8 @@ int32_t TGraphHelper::RenderFile(const std::string& FileName)
 {
     if (!FImpl->Pipeline)
         BuildGraph();
+    if (FImpl->IsDVD)
+        return FImpl->RenderDVD(FileName);
     return FImpl->Render(FileName, {});
 }
 
@@ -893,6 +912,7 @@ void TGraphHelper::ReleaseGraph()
 
 void TGraphHelper::Run() { FImpl->SetState(GST_STATE_PLAYING, "Pipeline.SetState(PLAYING)"); }
 
+
 void TGraphHelper::Pause() { FImpl->SetState(GST_STATE_PAUSED, "Pipeline.SetState(PAUSED)"); }
 
 void TGraphHelper::Stop() { FImpl->SetState(GST_STATE_READY, "Pipeline.SetState(READY)"); }
@@ -902,6 +922,8 @@ int64_t TGraphHelper::GetPosition()
     TImpl& I = *FImpl;
     if (!I.Pipeline)
         return 0;
+    if (I.IsDVD)
+        return DVDPosition();
     // The picture's position when there is one: after a key-frame seek the
     // sound mixer still counts from the requested time, while the video
     // counts from the key frame it shows.
@@ -922,6 +944,8 @@ int64_t TGraphHelper::GetDuration()
     TImpl& I = *FImpl;
     if (!I.Pipeline)
         return 1;
+    if (I.IsDVD)
+        return DVDDuration();
     if (I.DurationKnown)
         return I.LastDuration;
     gint64 Duration = 0;
@@ -939,6 +963,10 @@ void TGraphHelper::SetPosition(int64_t Time)
     TImpl& I = *FImpl;
     if (!I.Pipeline)
         return;
+    if (I.IsDVD) {
+        DVDSetPosition(Time);
+        return;
+    }
     Time = std::max<int64_t>(Time, 0);
     const int64_t Duration = GetDuration();
     // An unknown length (1) or a failed query (0) sets no upper bound.
@@ -1155,3 +1183,7 @@ void TGraphHelper::ShowVideoDecoderSettings()
     if (GstElement* Decoder = FindVideoDecoder())
         ShowPropertyPages(Decoder);
 }
+
+// The DVD mode's operations live in their own file; they share this unit's
+// graph internals.
+#include "GraphHelperDVD.inl"

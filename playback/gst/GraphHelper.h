@@ -10,6 +10,7 @@
 #include "VideoProcessing.h"
 
 #include <QImage>
+#include <QPoint>
 
 #include <cstdint>
 #include <functional>
@@ -116,6 +117,18 @@ public:
     // chain's balance element, else a video decoder adjusting its output.
     TVideoProcessor DetectVideoProcessor();
 
+    // DVD mode, chosen before BuildGraph: RenderFile takes a disc's
+    // VIDEO_TS.IFO (or its folder) and plays it through the DVD navigator
+    // with its menus; positions are the navigator's time code in whole
+    // seconds, a seek to 0 shows the title menu.
+    void SetDVD(bool On);
+    bool IsDVD() const;
+    // The menu button under a point of the video control: highlighted,
+    // or activated. Nothing outside DVD mode or outside the picture.
+    void DVDSelectAtPosition(QPoint ControlPoint);
+    // True when a menu with buttons took the press.
+    bool DVDActivateAtPosition(QPoint ControlPoint);
+
     // TAudioOutputs
     int CountAudioRenderers() override;
     void SetAudioVolume(int Index, int Level) override;
@@ -128,6 +141,10 @@ public:
     void ShowVideoDecoderSettings() override;
 
 private:
+    int64_t DVDPosition();
+    int64_t DVDDuration();
+    void DVDSetPosition(int64_t Time);
+
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };

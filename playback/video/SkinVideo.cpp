@@ -418,10 +418,9 @@ void TSkinVideo::mousePressEvent(QMouseEvent* Event)
     // In a window the press drags it; in full screen it does not.
     if (FDragWindow)
         TVodaControl::mousePressEvent(Event);
-    FLeftDown = true;
     FMouseDownPos = Event->globalPosition().toPoint();
-    if (FVideoWindow && FVideoWindow->OnMouseDown)
-        FVideoWindow->OnMouseDown(Event->position().toPoint());
+    const bool Taken = FVideoWindow && FVideoWindow->OnMouseDown && FVideoWindow->OnMouseDown(Event->position().toPoint());
+    FLeftDown = !Taken;
     Event->accept();
 }
 

@@ -144,7 +144,9 @@ public:
     std::function<void()> OnDetach;
     std::function<void()> OnResize;
     std::function<void(QPoint)> OnMouseMove;
-    std::function<void(QPoint)> OnMouseDown;
+    // True when the engine took the press (a DVD menu's button): the click
+    // then toggles nothing.
+    std::function<bool(QPoint)> OnMouseDown;
     // Installed by the application: shows or hides the mouse cursor over
     // the program's windows. Called only when the decision changes.
     std::function<void(bool)> OnShowCursor;

@@ -12,6 +12,7 @@ fail() { echo "$*"; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
 home=$prefix/lib/valmora
 [ -x "$home/valmora" ] || fail "no executable in lib/valmora"
+[ -x "$home/valmora-dvdcheck" ] || fail "no DVD trial-start program beside the executable"
 [ -L "$prefix/bin/valmora" ] || fail "bin/valmora is no link"
 [ "$(readlink -f "$prefix/bin/valmora")" = "$(readlink -f "$home/valmora")" ] || fail "bin/valmora points elsewhere"
 for page in English Russian; do

@@ -62,7 +62,10 @@ protected:
         VideoWindow.OnDetach = [this] { ++Detaches; };
         VideoWindow.OnResize = [this] { ++Resizes; };
         VideoWindow.OnMouseMove = [this](QPoint Point) { MouseMoves.push_back(Point); };
-        VideoWindow.OnMouseDown = [this](QPoint Point) { MouseDowns.push_back(Point); };
+        VideoWindow.OnMouseDown = [this](QPoint Point) {
+            MouseDowns.push_back(Point);
+            return false;
+        };
         VideoWindow.OnShowCursor = [this](bool Show) { CursorChanges.push_back(Show); };
         for (const char* Name : {"Application.OpenPlayPause", "Audio.VolumeUp", "Audio.VolumeDown",
                                  "Application.OnWheelForward", "Application.OnWheelBackward"})
@@ -582,6 +585,29 @@ TEST_F(VideoTest, AClickPlaysOrPausesADragOnlyMovesTheWindow)
     WaitDoubleClickInterval();
     EXPECT_EQ(Form()->pos(), Fixed);
     EXPECT_TRUE(Calls.empty());
+}
+
+TEST_F(VideoTest, APressTheEngineTakesIsNoClickButStillDragsTheWindow)
+{
+    // A DVD menu's button under the press: the engine activates it, and
+    // the click must not pause the title it starts.
+    VideoWindow.OnMouseDown = [this](QPoint Point) {
+        MouseDowns.push_back(Point);
+        return true;
+    };
+    Build();
+    const QPoint Point(100, 80);
+    Press(Point);
+    Release(Point);
+    WaitDoubleClickInterval();
+    EXPECT_EQ(MouseDowns, std::vector<QPoint>{Point});
+    EXPECT_TRUE(Calls.empty());
+
+    const QPoint Start = Form()->pos();
+    Press(Point);
+    MoveTo(Point + QPoint(30, 20));
+    EXPECT_EQ(Form()->pos(), Start + QPoint(30, 20));
+    Release(Point);
 }
 
 TEST_F(VideoTest, DoubleClickOnlyTogglesFullScreenAndNeverPlaysOrPauses)

@@ -1,0 +1,210 @@
+#include "PlayerDVD.h"
+
+#include "DvdDisc.h"
+#include "DvdNavigator.h"
+#include "MultiLog.h"
+#include "TextUtils.h"
+#include "VideoWindow.h"
+
+#include <QProcess>
+
+#include <filesystem>
+
+TDiscCheck CheckDisc(const std::string& Checker, const std::string& Folder, int TimeoutMs)
+{
+    std::error_code Error;
+    if (Checker.empty() || !std::filesystem::is_regular_file(Checker, Error))
+        return TDiscCheck::NotChecked;
+    QProcess Trial;
+    Trial.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Trial.start(QString::fromStdString(Checker),
+                {QString::fromStdString(Folder), QString::number(std::max(TimeoutMs - 500, 500))});
+    if (!Trial.waitForStarted(TimeoutMs))
+        return TDiscCheck::NotChecked;
+    if (!Trial.waitForFinished(TimeoutMs)) {
+        // Still turning the disc's program over: end it, and wait (bounded)
+        // so that no process of it is left behind.
+        Trial.kill();
+        Trial.waitForFinished(1000);
+        return TDiscCheck::NeverStarts;
+    }
+    const std::string Said = Trial.readAllStandardOutput().trimmed().toStdString();
+    if (!Said.empty())
+        LogWrite("TPlayerDVD.CheckDisc:" + Said);
+    if (Trial.exitStatus() != QProcess::NormalExit)
+        return TDiscCheck::Fails;
+    switch (Trial.exitCode()) {
+    case 0:
+        return TDiscCheck::Plays;
+    case 3:
+        return TDiscCheck::NeverStarts;
+    default:
+        return TDiscCheck::Fails;
+    }
+}
+
+TPlayerDVD::TPlayerDVD(TPlayerContext Context) : TPlayer(Context)
+{
+    TGraphContext GraphContext;
+    GraphContext.ShowAlert = Context.ShowAlert;
+    GraphContext.Settings = Context.Settings;
+    FGraph = std::make_unique<TGraphHelper>(GraphContext);
+}
+
+TPlayerDVD::~TPlayerDVD()
+{
+    // Closed here, while the graph still exists.
+    Close();
+    FGraph.reset();
+}
+
+TVideoWindow* TPlayerDVD::VideoWindow()
+{
+    TEntityHolder* Holder = Entities().GetHolder("Application.VideoWindow");
+    return Holder ? dynamic_cast<TVideoWindow*>(Holder->Entity) : nullptr;
+}
+
+bool TPlayerDVD::DoLoadFile(const std::string& FileName)
+{
+    const std::string Folder = DvdFolderOf(FileName);
+    if (DvdScrambled(Folder)) {
+        LogWrite("TPlayerDVD.DoLoadFile:the disc in " + Folder
+                 + " is encrypted and there is no descrambling library here; not loaded");
+        return false;
+    }
+    switch (CheckDisc(FContext.ProgramFolder + CheckerName, Folder, DiscCheckTimeoutMs)) {
+    case TDiscCheck::Plays:
+        break;
+    case TDiscCheck::NotChecked:
+        LogWrite("TPlayerDVD.DoLoadFile:the disc was not tried first (no " + std::string(CheckerName) + ")");
+        break;
+    case TDiscCheck::NeverStarts:
+        LogWrite("TPlayerDVD.DoLoadFile:the disc's navigation program reaches no picture; not loaded");
+        return false;
+    case TDiscCheck::Fails:
+        LogWrite("TPlayerDVD.DoLoadFile:the DVD navigator cannot read the disc in " + Folder + "; not loaded");
+        return false;
+    }
+
+    FGraph->SetDVD(true);
+    FGraph->BuildGraph();
+    FGraph->OnComplete = [this] { OnComplete(); };
+    const int32_t Result = FGraph->RenderFile(FileName);
+    LogResult("TPlayerDVD.DoLoadFile:DSH.RenderFile=", Result);
+    FGraph->AnalyzeGraph();
+    FHasVideo = FGraph->HasVideo();
+    FHasAudio = FGraph->HasAudio();
+    if (Result < 0) {
+        FHasVideo = FHasAudio = false;
+        FGraph->ReleaseGraph();
+        return false;
+    }
+    if (FHasVideo) {
+        AttachVideo();
+        if (TVideoWindow* Window = VideoWindow())
+            Window->ShowLogo(false);
+    }
+    return true;
+}
+
+void TPlayerDVD::AttachVideo()
+{
+    TVideoWindow* Window = VideoWindow();
+    if (!Window)
+        return;
+    if (FGraph->VideoOutput() == TVideoOutput::Overlay)
+        FGraph->SetOwner(Window->Handle());
+    else
+        FGraph->OnFrame = [Window](const QImage& Frame) { Window->ShowFrame(Frame); };
+}
+
+void TPlayerDVD::PlaceVideo()
+{
+    TVideoWindow* Window = VideoWindow();
+    if (!Window || !FHasVideo)
+        return;
+    const QRect Rect = PlaceVideoRect(QPoint(FGraph->VideoWidth(), FGraph->VideoHeight()), Window->VideoArea(),
+                                      Window->Zoom, Window->Pan);
+    if (!Rect.isEmpty())
+        FGraph->SetVideoRect(Rect.left(), Rect.top(), Rect.width(), Rect.height());
+}
+
+void TPlayerDVD::DoClose()
+{
+    if (FHasVideo) {
+        FGraph->SetOwner(0);
+        FGraph->OnFrame = nullptr;
+        if (TVideoWindow* Window = VideoWindow())
+            Window->ShowLogo(true);
+    }
+    FGraph->ReleaseGraph();
+}
+
+void TPlayerDVD::DoCreateEntities()
+{
+    FTitleMenu = std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TPlayerDVD::OnTitleMenu));
+    Entities().SetEntity("DVD.TitleMenu", FTitleMenu.get());
+    if (!FHasVideo)
+        return;
+    if (TVideoWindow* Window = VideoWindow()) {
+        Window->OnResize = [this] { PlaceVideo(); };
+        Window->OnAttach = [this] { AttachVideo(); };
+        Window->OnDetach = [this] { FGraph->SetOwner(0); };
+        Window->OnMouseMove = [this](QPoint At) { FGraph->DVDSelectAtPosition(At); };
+        Window->OnMouseDown = [this](QPoint At) { return FGraph->DVDActivateAtPosition(At); };
+        Window->VideoSize = QPoint(FGraph->VideoWidth(), FGraph->VideoHeight());
+        Window->Layout();
+    }
+}
+
+void TPlayerDVD::DoDestroyEntities()
+{
+    if (FHasVideo) {
+        if (TVideoWindow* Window = VideoWindow()) {
+            Window->OnResize = nullptr;
+            Window->OnAttach = nullptr;
+            Window->OnDetach = nullptr;
+            Window->OnMouseMove = nullptr;
+            Window->OnMouseDown = nullptr;
+        }
+        FGraph->SetOwner(0);
+    }
+    Entities().SetEntity("DVD.TitleMenu", static_cast<TEntity*>(nullptr));
+    FTitleMenu.reset();
+}
+
+void TPlayerDVD::OnTitleMenu(TEntityHolder*)
+{
+    DoSeek(0);
+}
+
+void TPlayerDVD::DoPlay()
+{
+    FGraph->Run();
+}
+
+void TPlayerDVD::DoPause()
+{
+    FGraph->Pause();
+}
+
+void TPlayerDVD::DoStop()
+{
+    FGraph->Stop();
+}
+
+void TPlayerDVD::DoSeek(int64_t Target)
+{
+    LogWrite("TPlayerDVD.DoSeek(" + FormatTime(Target) + ")");
+    FGraph->SetPosition(Target);
+}
+
+int64_t TPlayerDVD::GetPosition()
+{
+    return FGraph->GetPosition();
+}
+
+int64_t TPlayerDVD::GetDuration()
+{
+    return FGraph->GetDuration();
+}

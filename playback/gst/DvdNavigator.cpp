@@ -1,0 +1,122 @@
+#include "DvdNavigator.h"
+
+#include "MultiLog.h"
+
+#include <gst/video/navigation.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The navigator's source runs the disc's first-play program only with
+// fast-start off; the source exists only once the bin has built itself.
+void OnElementAdded(GstBin*, GstBin*, GstElement* Element, gpointer)
+{
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(Element), "fast-start"))
+        g_object_set(Element, "fast-start", FALSE, nullptr);
+}
+
+TPadPtr VideoOutput(GstElement* Navigator)
+{
+    return TPadPtr(Navigator ? gst_element_get_static_pad(Navigator, "video") : nullptr);
+}
+
+bool SendUpstream(GstElement* Navigator, GstEvent* Event)
+{
+    TPadPtr Pad = VideoOutput(Navigator);
+    if (!Pad) {
+        gst_event_unref(Event);
+        return false;
+    }
+    return gst_pad_send_event(Pad.get(), Event);
+}
+
+}  // namespace
+
+std::optional<QPoint> ControlToVideo(QPoint Point, QRect Placement, QSize Frame)
+{
+    if (Placement.isEmpty() || Frame.isEmpty() || !Placement.contains(Point))
+        return std::nullopt;
+    // Pixel centres map onto pixel centres, so both edges stay inside.
+    const double X = (Point.x() - Placement.left() + 0.5) * Frame.width() / Placement.width();
+    const double Y = (Point.y() - Placement.top() + 0.5) * Frame.height() / Placement.height();
+    return QPoint(std::clamp(static_cast<int>(std::floor(X)), 0, Frame.width() - 1),
+                  std::clamp(static_cast<int>(std::floor(Y)), 0, Frame.height() - 1));
+}
+
+TElementPtr MakeDvdNavigator(const std::string& Folder)
+{
+    TElementPtr Navigator = MakeElement("rsndvdbin", "dvdnavigator");
+    if (!Navigator)
+        return Navigator;
+    g_object_set(Navigator.get(), "device", Folder.c_str(), nullptr);
+    g_signal_connect(Navigator.get(), "deep-element-added", G_CALLBACK(&OnElementAdded), nullptr);
+    return Navigator;
+}
+
+bool SendDvdCommand(GstElement* Navigator, int Command)
+{
+    return SendUpstream(Navigator, gst_navigation_event_new_command(static_cast<GstNavigationCommand>(Command)));
+}
+
+bool SendDvdPointer(GstElement* Navigator, bool Activate, QPoint VideoPoint)
+{
+    const double X = VideoPoint.x(), Y = VideoPoint.y();
+    if (!Activate)
+        return SendUpstream(Navigator, gst_navigation_event_new_mouse_move(X, Y, GST_NAVIGATION_MODIFIER_NONE));
+    // The navigator activates a button when the button is let go over it.
+    SendUpstream(Navigator, gst_navigation_event_new_mouse_button_press(1, X, Y, GST_NAVIGATION_MODIFIER_NONE));
+    return SendUpstream(Navigator, gst_navigation_event_new_mouse_button_release(1, X, Y, GST_NAVIGATION_MODIFIER_NONE));
+}
+
+bool DvdMenuHasButtons(GstElement* Navigator)
+{
+    TPadPtr Pad = VideoOutput(Navigator);
+    if (!Pad)
+        return false;
+    GstQuery* Query = gst_navigation_query_new_commands();
+    bool Buttons = false;
+    if (gst_pad_query(Pad.get(), Query)) {
+        guint Count = 0;
+        gst_navigation_query_parse_commands_length(Query, &Count);
+        for (guint I = 0; I < Count && !Buttons; ++I) {
+            GstNavigationCommand Command = GST_NAVIGATION_COMMAND_INVALID;
+            Buttons = gst_navigation_query_parse_commands_nth(Query, I, &Command)
+                      && Command == GST_NAVIGATION_COMMAND_ACTIVATE;
+        }
+    }
+    gst_query_unref(Query);
+    return Buttons;
+}
+
+bool QueryDvdPosition(GstElement* Navigator, int64_t& Time)
+{
+    gint64 Value = 0;
+    if (!Navigator || !gst_element_query_position(Navigator, GST_FORMAT_TIME, &Value) || Value < 0)
+        return false;
+    Time = Value / 100;
+    return true;
+}
+
+bool QueryDvdDuration(GstElement* Navigator, int64_t& Time)
+{
+    gint64 Value = 0;
+    if (!Navigator || !gst_element_query_duration(Navigator, GST_FORMAT_TIME, &Value) || Value < 0)
+        return false;
+    Time = Value / 100;
+    return true;
+}
+
+QSize DvdFrameSize(GstElement* Navigator)
+{
+    TPadPtr Pad = VideoOutput(Navigator);
+    TCapsPtr Caps(Pad ? gst_pad_get_current_caps(Pad.get()) : nullptr);
+    if (!Caps || gst_caps_is_empty(Caps.get()))
+        return {};
+    int Width = 0, Height = 0;
+    const GstStructure* S = gst_caps_get_structure(Caps.get(), 0);
+    if (!gst_structure_get_int(S, "width", &Width) || !gst_structure_get_int(S, "height", &Height))
+        return {};
+    return QSize(Width, Height);
+}

@@ -1,0 +1,177 @@
+// DVD mode of the graph helper, part of GraphHelper.cpp's unit (it reaches
+// the graph's internals): the navigator's pipeline, its time code, the
+// title menu and the menu buttons under the pointer.
+
+namespace {
+
+// A seek inside a title waits this long, at most, for the navigator to
+// show the new place before the position is read again.
+constexpr GstClockTime DvdSeekWait = 2 * GST_SECOND;
+// How far before the time asked the navigator may land (a stretch of the
+// disc, its smallest unit of seeking, lasts about half a second).
+constexpr int64_t DvdLandingSlack = 15'000'000;
+
+}  // namespace
+
+// The navigator's streams: the picture goes through the sub-picture
+// overlay, which draws the menus' buttons and their highlight, sound into
+// its chain. Runs in a streaming thread: links only.
+void TGraphHelper::TImpl::OnDvdPad(GstElement*, GstPad* Pad, gpointer Data)
+{
+    auto* Self = static_cast<TImpl*>(Data);
+    TGCharPtr Name(gst_pad_get_name(Pad));
+    const std::string Kind = Name ? Name.get() : "";
+    if (Kind == "video" || Kind == "subpicture") {
+        std::lock_guard Guard(Self->Lock);
+        if (!Self->SubPictures)
+            return;
+        TPadPtr Into(gst_element_get_static_pad(Self->SubPictures.get(), Kind.c_str()));
+        if (!Into || gst_pad_link(Pad, Into.get()) != GST_PAD_LINK_OK)
+            Self->FailedSteps.push_back("Pad.Link(dvdnavigator." + Kind + ",dvdspu)");
+        return;
+    }
+    Self->LinkStream(Pad);
+}
+
+int32_t TGraphHelper::TImpl::RenderDVD(const std::string& FileName)
+{
+    if (!Pipeline)
+        return RenderUnreadable;
+    Clear();
+    DvdSeekTime = -1;
+    const std::string Folder = DvdFolderOf(FileName);
+    if (!DvdFolderReadable(Folder)) {
+        LogWrite("TGraphHelper.RenderFile:no VIDEO_TS/VIDEO_TS.IFO in " + Folder);
+        return RenderUnreadable;
+    }
+    DvdTitleMenu = DvdHasTitleMenu(Folder);
+    PrepareSinks();
+    TElementPtr Dvd = MakeDvdNavigator(Folder);
+    TElementPtr Spu = MakeElement("dvdspu", "dvdspu");
+    if (!Dvd || !Spu) {
+        Alert(Dvd ? "ElementFactory.Make(dvdspu)" : "ElementFactory.Make(rsndvdbin)");
+        return RenderUnreadable;
+    }
+    {
+        std::lock_guard Guard(Lock);
+        Navigator = std::move(Dvd);
+        SubPictures = std::move(Spu);
+        gst_bin_add_many(GST_BIN(Pipeline.get()), Navigator.get(), SubPictures.get(), nullptr);
+    }
+    // The overlay's output is known before anything streams: its chain is
+    // built now, on this thread.
+    TPadPtr SpuOut(gst_element_get_static_pad(SubPictures.get(), "src"));
+    LinkStream(SpuOut.get());
+    g_signal_connect(Navigator.get(), "pad-added", G_CALLBACK(&TImpl::OnDvdPad), this);
+
+    bool Prerolled;
+    switch (gst_element_set_state(Pipeline.get(), GST_STATE_PAUSED)) {
+    case GST_STATE_CHANGE_FAILURE:
+        HandlePending();
+        Prerolled = false;
+        break;
+    case GST_STATE_CHANGE_ASYNC:
+        Prerolled = WaitForPreroll();
+        break;
+    default:
+        Prerolled = true;
+        break;
+    }
+    std::vector<std::string> Failed;
+    bool HasPicture;
+    {
+        std::lock_guard Guard(Lock);
+        Failed.swap(FailedSteps);
+        HasPicture = VideoChain != nullptr;
+    }
+    for (const std::string& Step : Failed)
+        Alert(Step);
+    const int32_t Result = Prerolled && HasPicture ? S_OK : RenderUnreadable;
+    if (Result != S_OK) {
+        LogWrite("TGraphHelper.RenderFile:the DVD navigator showed no picture in time");
+        // Nothing of the disc keeps running.
+        gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
+    }
+    LogResult("TGraphHelper.RenderFile(dvd://" + Folder + ")", Result);
+    return Result;
+}
+
+void TGraphHelper::SetDVD(bool On) { FImpl->IsDVD = On; }
+
+bool TGraphHelper::IsDVD() const { return FImpl->IsDVD; }
+
+int64_t TGraphHelper::DVDPosition()
+{
+    TImpl& I = *FImpl;
+    int64_t Time = 0;
+    if (!QueryDvdPosition(I.Navigator.get(), Time))
+        return 0;
+    if (I.DvdSeekTime >= 0) {
+        // Still between the landing place and the time asked: the time
+        // asked. Anywhere else (further on, another title, a menu) the
+        // navigator's own time again.
+        if (Time >= I.DvdSeekLanding && Time < I.DvdSeekTime)
+            return I.DvdSeekTime;
+        I.DvdSeekTime = -1;
+    }
+    return DvdTimeCodeToTime(DvdTimeCodeAt(Time));
+}
+
+int64_t TGraphHelper::DVDDuration()
+{
+    int64_t Time = 0;
+    if (!QueryDvdDuration(FImpl->Navigator.get(), Time))
+        return 1;
+    return std::max<int64_t>(DvdTimeCodeToTime(DvdTimeCodeAt(Time)), 1);
+}
+
+void TGraphHelper::DVDSetPosition(int64_t Time)
+{
+    TImpl& I = *FImpl;
+    if (!I.Navigator)
+        return;
+    I.DvdSeekTime = -1;
+    if (Time <= 0) {
+        // A disc without a title menu of its own answers with its
+        // titleset's root menu. Failing here is expected: no alert.
+        const int Menu = I.DvdTitleMenu ? GST_NAVIGATION_COMMAND_DVD_TITLE_MENU : GST_NAVIGATION_COMMAND_DVD_ROOT_MENU;
+        if (!SendDvdCommand(I.Navigator.get(), Menu))
+            LogWrite("TGraphHelper.SetPosition:no title menu");
+        return;
+    }
+    const TDvdTimeCode Code = DvdTimeCodeAt(Time);
+    LogWrite("TGraphHelper.SetPosition:play at " + std::to_string(Code.Hours) + ":" + std::to_string(Code.Minutes) + ":"
+             + std::to_string(Code.Seconds) + "." + std::to_string(Code.Frames));
+    const auto Flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH);
+    if (!gst_element_seek_simple(I.Pipeline.get(), GST_FORMAT_TIME, Flags, DvdTimeCodeToTime(Code) * 100)) {
+        I.Alert("DVDControl.PlayAtTime");
+        return;
+    }
+    // The navigator plays from there before the call returns, bounded.
+    I.DvdSeekTime = -1;
+    gst_element_get_state(I.Pipeline.get(), nullptr, nullptr, DvdSeekWait);
+    int64_t Landed = 0;
+    if (QueryDvdPosition(I.Navigator.get(), Landed) && Landed < DvdTimeCodeToTime(Code)
+        && DvdTimeCodeToTime(Code) - Landed < DvdLandingSlack) {
+        I.DvdSeekTime = DvdTimeCodeToTime(Code);
+        I.DvdSeekLanding = Landed;
+    }
+}
+
+void TGraphHelper::DVDSelectAtPosition(QPoint ControlPoint)
+{
+    TImpl& I = *FImpl;
+    if (!I.IsDVD || !I.Navigator)
+        return;
+    if (const auto Point = ControlToVideo(ControlPoint, I.VideoRect, DvdFrameSize(I.Navigator.get())))
+        SendDvdPointer(I.Navigator.get(), false, *Point);
+}
+
+bool TGraphHelper::DVDActivateAtPosition(QPoint ControlPoint)
+{
+    TImpl& I = *FImpl;
+    if (!I.IsDVD || !I.Navigator || !DvdMenuHasButtons(I.Navigator.get()))
+        return false;
+    const auto Point = ControlToVideo(ControlPoint, I.VideoRect, DvdFrameSize(I.Navigator.get()));
+    return Point && SendDvdPointer(I.Navigator.get(), true, *Point);
+}
