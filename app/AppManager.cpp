@@ -8,6 +8,7 @@
 #include "MultiLog.h"
 #include "Paths.h"
 #include "PlayerDS.h"
+#include "PlayerQT.h"
 #include "PList.h"
 #include "PListDialogs.h"
 #include "PListFormats.h"
@@ -124,10 +125,18 @@ TPlayerContext TAppManager::PlayerContext()
     return Context;
 }
 
-std::unique_ptr<TPlayer> TAppManager::MakeEngine(TEngineKind)
+std::unique_ptr<TPlayer> TAppManager::MakeEngine(TEngineKind Kind)
 {
-    // DVDs and QuickTime movies are played by the main engine until they
-    // have engines of their own.
+    // QuickTime movies play through the movie library where it can be
+    // loaded and through the main engine where it cannot. DVDs are played by
+    // the main engine until they have an engine of their own.
+    if (Kind == TEngineKind::QuickTime) {
+        if (TQTHelper::Available()) {
+            LogWrite("TAppManager.MakeEngine=TPlayerQT");
+            return std::make_unique<TPlayerQT>(PlayerContext());
+        }
+        LogWrite("TAppManager.MakeEngine=TPlayerDS (the movie library cannot be loaded)");
+    }
     return std::make_unique<TPlayerDS>(PlayerContext());
 }
 

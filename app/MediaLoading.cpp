@@ -75,9 +75,9 @@ void TMediaLoading::OnLoadFromPlayList(TEntityHolder*)
         return;
     }
     const TEngineKind Kind = ChooseEngine(File);
-    // DVDs and QuickTime movies go to the main engine until their own
-    // engines exist; it plays both where GStreamer can.
-    if (Kind != TEngineKind::DirectShow)
+    // DVDs go to the main engine until their own engine exists; it plays
+    // them where GStreamer can.
+    if (Kind == TEngineKind::DVD)
         LogWrite("TAppManager.OnLoadFromPlayList: no engine of its own for " + UpperFileExt(File) + ", using the main engine");
     FPlayer = FMakeEngine(Kind);
     if (!FPlayer || !FPlayer->LoadFile(File)) {

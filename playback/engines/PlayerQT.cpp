@@ -7,9 +7,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
 #include <QWheelEvent>
 
+#ifdef VALMORA_ENGINE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +27,18 @@ constexpr int64_t MpvTimeScale = 1000;
 // A movie that has neither loaded nor failed by then counts as failed.
 constexpr double LoadTimeoutSeconds = 10.0;
 constexpr uint64_t EndOfFileReply = 1;
+
+// Waits until the X server has done everything asked of it so far. The
+// library makes its own window inside the movie window through a connection
+// of its own; the movie window must exist on the server by then.
+void SyncWindowSystem()
+{
+#ifdef VALMORA_ENGINE_XCB
+    auto* X11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* Connection = X11 ? X11->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
+#endif
+}
 
 }  // namespace
 
@@ -67,6 +86,39 @@ bool TQTVideoWnd::event(QEvent* Event)
     if (OnMessage && OnMessage(Event))
         return true;
     return QWindow::event(Event);
+}
+
+// ---------------------------------------------------------------- watch
+
+TNativeWindowWatch::TNativeWindowWatch(QWindow* Watched, std::function<void()> OnDestroy,
+                                       std::function<void()> OnCreate)
+    : FWatched(Watched), FOnDestroy(std::move(OnDestroy)), FOnCreate(std::move(OnCreate))
+{
+    if (Watched)
+        Watched->installEventFilter(this);
+}
+
+TNativeWindowWatch::~TNativeWindowWatch()
+{
+    if (FWatched)
+        FWatched->removeEventFilter(this);
+}
+
+bool TNativeWindowWatch::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == FWatched && Event->type() == QEvent::PlatformSurface) {
+        switch (static_cast<QPlatformSurfaceEvent*>(Event)->surfaceEventType()) {
+        case QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed:
+            if (FOnDestroy)
+                FOnDestroy();
+            break;
+        case QPlatformSurfaceEvent::SurfaceCreated:
+            if (FOnCreate)
+                FOnCreate();
+            break;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- clock
@@ -146,6 +198,10 @@ bool TPlayerQT::OpenMovie(const std::string& FileName)
         LogWrite("TPlayerQT.DoLoadFile:Create failed");
         return false;
     }
+    // Receives what is handed to the main loop while the movie is open; a
+    // wake-up still queued for the previous movie went with its target.
+    FWakeTarget = std::make_unique<QObject>();
+    FDrainQueued = false;
     TVideoWindow* Window = VideoWindow();
     CreateMovieWindow(Window);
     if (FMovieWindow) {
@@ -169,7 +225,8 @@ bool TPlayerQT::OpenMovie(const std::string& FileName)
                                       {"osc", "no"}, {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"},
                                       {"input-cursor", "no"}, {"input-media-keys", "no"}, {"cursor-autohide", "no"},
                                       {"stop-screensaver", "no"}, {"osd-level", "0"}, {"audio-display", "no"},
-                                      {"ytdl", "no"}, {"idle", "yes"}, {"pause", "yes"},
+                                      {"ytdl", "no"}, {"load-stats-overlay", "no"}, {"load-osd-console", "no"},
+                                      {"load-auto-profiles", "no"}, {"idle", "yes"}, {"pause", "yes"},
                                       // The end of the movie holds its last picture, so the
                                       // rewind that follows finds the movie still there.
                                       {"keep-open", "yes"}})
@@ -180,7 +237,6 @@ bool TPlayerQT::OpenMovie(const std::string& FileName)
         return false;
     if (FQuickTime->ObserveProperty)
         FQuickTime->ObserveProperty(FMovie, EndOfFileReply, "eof-reached", MPV_FORMAT_FLAG);
-    FWakeTarget = std::make_unique<QObject>();
     if (FQuickTime->SetWakeupCallback)
         FQuickTime->SetWakeupCallback(FMovie, &TPlayerQT::WakeUp, this);
     const char* Args[] = {"loadfile", FileName.c_str(), nullptr};
@@ -242,15 +298,55 @@ void TPlayerQT::ReadMovieFormat()
 
 void TPlayerQT::CreateMovieWindow(TVideoWindow* Window)
 {
-    const uintptr_t Handle = Window ? Window->Handle() : 0;
-    if (!Handle)
-        return;
-    FParentWindow.reset(QWindow::fromWinId(static_cast<WId>(Handle)));
-    if (!FParentWindow)
+    if (!AdoptParent(Window))
         return;
     FMovieWindow = std::make_unique<TQTVideoWnd>(FParentWindow.get());
     FMovieWindow->setGeometry(0, 0, 100, 100);
     FMovieWindow->show();
+    SyncWindowSystem();
+}
+
+bool TPlayerQT::AdoptParent(TVideoWindow* Window)
+{
+    const uintptr_t Handle = Window ? Window->Handle() : 0;
+    if (!Handle)
+        return false;
+    FParentWindow.reset(QWindow::fromWinId(static_cast<WId>(Handle)));
+    // Closing the skin window destroys the control's native window with
+    // everything inside it, the library's window included, while the
+    // library still draws: the movie steps out first and comes back into
+    // the native window made when the skin window shows again.
+    QWidget* Surface = Window->Control() ? Window->Control()->Surface() : nullptr;
+    QWindow* Native = Surface ? Surface->windowHandle() : nullptr;
+    if (!FSurfaceWatch || FSurfaceWatch->Watched() != Native)
+        FSurfaceWatch = std::make_unique<TNativeWindowWatch>(
+            Native, [this] { DetachMovie(); },
+            [this] { QMetaObject::invokeMethod(FWakeTarget.get(), [this] { AttachMovie(); }, Qt::QueuedConnection); });
+    return FParentWindow != nullptr;
+}
+
+void TPlayerQT::DetachMovie()
+{
+    // The control's native window is about to go (a new skin): the movie
+    // window, with the library's picture in it, waits hidden outside it.
+    if (!FMovieWindow || !FParentWindow)
+        return;
+    FMovieWindow->hide();
+    FMovieWindow->setParent(nullptr);
+    FParentWindow.reset();
+}
+
+void TPlayerQT::AttachMovie()
+{
+    TVideoWindow* Window = VideoWindow();
+    if (!FMovieWindow || FParentWindow || !AdoptParent(Window))
+        return;
+    FMovieWindow->setParent(FParentWindow.get());
+    FMovieWindow->show();
+    SyncWindowSystem();
+    Window->VideoSize = QPoint(FMovieWidth, FMovieHeight);
+    Window->ShowLogo(false);
+    PlaceMovie();
 }
 
 void TPlayerQT::ReleaseMovie()
@@ -264,6 +360,7 @@ void TPlayerQT::ReleaseMovie()
         FMovie = nullptr;
     }
     FWakeTarget.reset();
+    FSurfaceWatch.reset();
     FMovieWindow.reset();
     FParentWindow.reset();
     FQuickTime->Unload();
@@ -284,6 +381,8 @@ void TPlayerQT::DoCreateEntities()
         FMovieWindow->OnMessage = [this](QEvent* Event) { return ForwardMessage(Event); };
     if (TVideoWindow* Window = VideoWindow()) {
         Window->OnResize = [this] { PlaceMovie(); };
+        Window->OnAttach = [this] { AttachMovie(); };
+        Window->OnDetach = [this] { DetachMovie(); };
         Window->VideoSize = QPoint(FMovieWidth, FMovieHeight);
         Window->Layout();
     }

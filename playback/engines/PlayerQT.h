@@ -9,6 +9,7 @@
 #include "Player.h"
 #include "QTHelper.h"
 
+#include <QPointer>
 #include <QWindow>
 
 #include <atomic>
@@ -53,6 +54,21 @@ protected:
     bool event(QEvent* Event) override;
 };
 
+// Tells when a window's native window goes (before) and when a new one
+// came (after), so that windows living inside it can step out and back in.
+class TNativeWindowWatch : public QObject {
+public:
+    TNativeWindowWatch(QWindow* Watched, std::function<void()> OnDestroy, std::function<void()> OnCreate);
+    ~TNativeWindowWatch() override;
+    QWindow* Watched() const { return FWatched; }
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    QPointer<QWindow> FWatched;
+    std::function<void()> FOnDestroy;
+    std::function<void()> FOnCreate;
+};
+
 class TPlayerQT : public TPlayer {
 public:
     // The library is looked for among Candidates.
@@ -87,6 +103,12 @@ private:
     bool WaitForLoad(const std::string& FileName);
     void ReadMovieFormat();
     void CreateMovieWindow(TVideoWindow* Window);
+    // Takes the control's native window as the movie window's parent.
+    bool AdoptParent(TVideoWindow* Window);
+    // The video control goes and another comes (a new skin): the movie
+    // window follows.
+    void DetachMovie();
+    void AttachMovie();
     void ReleaseMovie();
     void PlaceMovie();
     // Mouse input on the movie goes on to the video control.
@@ -107,6 +129,8 @@ private:
     // with its wrapper. The movie window goes first.
     std::unique_ptr<QWindow> FParentWindow;
     std::unique_ptr<TQTVideoWnd> FMovieWindow;
+    // The control's native window, which may go and come back.
+    std::unique_ptr<TNativeWindowWatch> FSurfaceWatch;
     // Receives the library's wake-ups on the main thread.
     std::unique_ptr<QObject> FWakeTarget;
     std::atomic<bool> FDrainQueued{false};

@@ -5,7 +5,11 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -19,7 +23,25 @@ void ResolveName(void* Handle, const char* Name, TFunction& Slot)
         LogWrite(std::string("TQTHelper.Load: no entry point ") + Name);
 }
 
+// The library names each of its threads "mpv/..."; they may still be on
+// their way out when its client is gone.
+constexpr std::string_view ThreadPrefix = "mpv/";
+constexpr auto ThreadExitWait = std::chrono::seconds(2);
+
 }  // namespace
+
+int CountThreadsNamed(std::string_view Prefix)
+{
+    int Count = 0;
+    std::error_code Error;
+    for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task", Error)) {
+        std::ifstream Comm(Task.path() / "comm");
+        std::string Name;
+        if (std::getline(Comm, Name) && Name.compare(0, Prefix.size(), Prefix) == 0)
+            ++Count;
+    }
+    return Count;
+}
 
 std::vector<std::string> MovieLibraryCandidates(const std::string& ProgramFolder, const char* Override)
 {
@@ -92,7 +114,16 @@ void TQTHelper::Unload()
     SetWakeupCallback = nullptr;
     ErrorString = nullptr;
     Free = nullptr;
-    if (FHandle)
+    if (!FHandle)
+        return;
+    // Code that still runs must stay mapped: the library is freed only once
+    // the last of its threads has ended, and kept (for good) otherwise.
+    const auto Deadline = std::chrono::steady_clock::now() + ThreadExitWait;
+    while (CountThreadsNamed(ThreadPrefix) > 0 && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (const int Left = CountThreadsNamed(ThreadPrefix); Left > 0)
+        LogWrite("TQTHelper.Unload: " + std::to_string(Left) + " threads of the library still run, it stays loaded");
+    else
         dlclose(FHandle);
     FHandle = nullptr;
     FLoadedFrom.clear();

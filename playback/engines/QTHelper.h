@@ -7,6 +7,7 @@
 #include <mpv/client.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Where the library is looked for, in order: Override alone when it is set
@@ -21,6 +22,9 @@ inline constexpr const char* MovieLibraryVariable = "VALMORA_LIBMPV";
 // from the environment.
 std::vector<std::string> DefaultMovieLibraryCandidates();
 
+// How many threads of this process have a name starting with Prefix.
+int CountThreadsNamed(std::string_view Prefix);
+
 class TQTHelper {
 public:
     explicit TQTHelper(std::vector<std::string> Candidates = DefaultMovieLibraryCandidates());
@@ -31,7 +35,8 @@ public:
     // Loads the first candidate that loads and resolves every entry point
     // it has; true even when some are missing, false when none loads.
     bool Load();
-    // Frees the library and empties every entry point; idempotent.
+    // Empties every entry point and frees the library once none of its
+    // threads is left (waiting a little for them); idempotent.
     void Unload();
     bool Loaded() const { return FHandle != nullptr; }
     // The candidate that loaded; empty while nothing is loaded.

@@ -129,6 +129,21 @@ protected:
         return *Player;
     }
 
+    // The seven bars across the top two thirds of the movie's rectangle in
+    // the video control; the screen is kept in the build folder under Name.
+    void ExpectBars(const char* Name)
+    {
+        const QRect OnScreen(Video->mapToGlobal(QPoint(0, 0)), Video->size());
+        const QImage Shown = GrabScreen(OnScreen);
+        Shown.save(Name);
+        const QRgb Bars[] = {0xebebeb, 0xebeb10, 0x10ebeb, 0x10eb10, 0xeb10eb, 0xeb1010, 0x1010eb};
+        for (int I = 0; I < 7; ++I) {
+            const QRect Movie = VideoWindow.VideoRect();
+            const QPoint At(Movie.left() + (2 * I + 1) * Movie.width() / 14, Movie.top() + Movie.height() / 4);
+            EXPECT_TRUE(SameBar(Shown.pixel(At), Bars[I])) << Name << ": bar " << I << " is " << Hex(Shown.pixel(At));
+        }
+    }
+
     // The queued commands, oldest first; the queue is emptied.
     std::vector<std::string> TakeQueue()
     {
@@ -180,15 +195,7 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
     Entities.Execute("Player.Play");
     ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 2; })) << P.GetPosition();
     Settle(200);
-    // The seven bars across the top two thirds of the picture.
-    const QRect OnScreen(Video->mapToGlobal(QPoint(0, 0)), Video->size());
-    const QImage Shown = GrabScreen(OnScreen);
-    Shown.save(QString::fromStdString(Folder->path().toStdString() + "/../playerqt_e2e.png"));
-    const QRgb Bars[] = {0xebebeb, 0xebeb10, 0x10ebeb, 0x10eb10, 0xeb10eb, 0xeb1010, 0x1010eb};
-    for (int I = 0; I < 7; ++I) {
-        const QPoint At((2 * I + 1) * 320 / 14, 60);
-        EXPECT_TRUE(SameBar(Shown.pixel(At), Bars[I])) << "bar " << I << " is " << Hex(Shown.pixel(At));
-    }
+    ExpectBars("playerqt_e2e.png");
 
     // Paused, the position holds; a seek lands on the whole second.
     Entities.Execute("Player.Pause");
@@ -223,6 +230,76 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
     EXPECT_TRUE(LibraryMapped());
     Player.reset();
     EXPECT_FALSE(LibraryMapped());
+}
+
+TEST_F(TMovieFixture, FollowsTheVideoControlIntoANewSkin)
+{
+    TPlayerQT& P = Make();
+    ASSERT_TRUE(P.LoadFile(Movie));
+    VideoWindow.OnResize();
+    Entities.Execute("Player.Play");
+    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 5; })) << P.GetPosition();
+
+    // The old skin goes with its control's native window; the new one's
+    // control takes the movie.
+    Window.reset();
+    ASSERT_TRUE(P.MovieWindow());
+    EXPECT_FALSE(P.MovieWindow()->isVisible()) << "the movie waits hidden for a control";
+    Window = BuildVideoWindow(Tree->Root(), Resources.get());
+    ASSERT_TRUE(Window);
+    Video = dynamic_cast<TSkinVideo*>(Window->FindControl("Video"));
+    ASSERT_TRUE(Video && VideoWindow.Control() == Video);
+    Window->Form->show();
+    Settle(500);
+    EXPECT_TRUE(P.MovieWindow()->isVisible());
+    EXPECT_TRUE(Video->VideoActive());
+    EXPECT_EQ(P.MovieWindow()->geometry(), VideoWindow.VideoRect());
+    ExpectBars("playerqt_e2e_new_skin.png");
+    EXPECT_GT(P.GetPosition(), Second / 5) << "the movie went on playing";
+}
+
+TEST_F(TMovieFixture, ClosedAsSoonAsItPlays)
+{
+    TPlayerQT& P = Make();
+    for (int Delay : {0, 20, 50, 100, 200}) {
+        ASSERT_TRUE(P.LoadFile(Movie));
+        VideoWindow.OnResize();
+        Entities.Execute("Player.Play");
+        Settle(Delay);
+        P.Close();
+    }
+}
+
+TEST_F(TMovieFixture, StepsOutWhenItsWindowClosesAndBackWhenItShows)
+{
+    TPlayerQT& P = Make();
+    ASSERT_TRUE(P.LoadFile(Movie));
+    VideoWindow.OnResize();
+    Entities.Execute("Player.Play");
+    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 5; })) << P.GetPosition();
+    Entities.Execute("Player.Pause");
+    const WId Before = P.MovieWindow()->winId();
+    // Closing a window destroys its native windows: the control's and all
+    // within it. The movie window waits outside, hidden, and is still the
+    // same native window the library draws into.
+    Window->Form->close();
+    Settle(100);
+    ASSERT_TRUE(P.MovieWindow());
+    EXPECT_FALSE(P.MovieWindow()->isVisible());
+    EXPECT_EQ(P.MovieWindow()->winId(), Before);
+    EXPECT_EQ(P.MovieWindow()->parent(), nullptr);
+
+    Window->Form->show();
+    Settle(400);
+    ASSERT_TRUE(P.MovieWindow());
+    EXPECT_TRUE(P.MovieWindow()->isVisible());
+    EXPECT_EQ(P.MovieWindow()->winId(), Before);
+    ASSERT_TRUE(P.MovieWindow()->parent());
+    EXPECT_EQ(P.MovieWindow()->parent()->winId(), static_cast<WId>(VideoWindow.Handle()));
+    Entities.Execute("Player.Play");
+    Settle(300);
+    ExpectBars("playerqt_e2e_shown_again.png");
+    P.Close();
 }
 
 TEST_F(TMovieFixture, AFileTheLibraryCannotReadFailsAndUnloadsIt)
