@@ -205,9 +205,9 @@ bool TPlayerQT::OpenMovie(const std::string& FileName)
     TVideoWindow* Window = VideoWindow();
     CreateMovieWindow(Window);
     if (FMovieWindow) {
-        const int64_t Id = static_cast<int64_t>(FMovieWindow->winId());
+        int64_t Id = static_cast<int64_t>(FMovieWindow->winId());
         if (FQuickTime->SetOption)
-            FQuickTime->SetOption(FMovie, "wid", MPV_FORMAT_INT64, const_cast<int64_t*>(&Id));
+            FQuickTime->SetOption(FMovie, "wid", MPV_FORMAT_INT64, &Id);
         // The library's GPU output first, the plain X11 one where no GPU
         // output can start (no GPU, or only a software renderer). Only its
         // OpenGL flavour is tried: a failing Vulkan start closes the
@@ -249,6 +249,7 @@ bool TPlayerQT::OpenMovie(const std::string& FileName)
         if (Window)
             Window->ShowLogo(false);
     } else {
+        FSurfaceWatch.reset();
         FMovieWindow.reset();
         FParentWindow.reset();
     }
@@ -285,13 +286,24 @@ bool TPlayerQT::WaitForLoad(const std::string& FileName)
 
 void TPlayerQT::ReadMovieFormat()
 {
-    int64_t Width = 0, Height = 0, AudioId = 0;
-    GetInt("current-tracks/video/demux-w", Width);
-    GetInt("current-tracks/video/demux-h", Height);
+    // The file's tracks, not the ones playing: on a machine without sound
+    // output the library drops the audio track it could not open.
+    int64_t Count = 0, Width = 0, Height = 0;
+    GetInt("track-list/count", Count);
+    FHasAudio = false;
+    for (int64_t I = 0; I < std::min<int64_t>(Count, 64); ++I) {
+        const std::string Track = "track-list/" + std::to_string(I) + "/";
+        const std::string Type = GetText((Track + "type").c_str());
+        if (Type == "audio")
+            FHasAudio = true;
+        else if (Type == "video" && Width <= 0 && GetText((Track + "albumart").c_str()) != "yes") {
+            GetInt((Track + "demux-w").c_str(), Width);
+            GetInt((Track + "demux-h").c_str(), Height);
+        }
+    }
     FMovieWidth = static_cast<int32_t>(std::clamp<int64_t>(Width, 0, INT32_MAX));
     FMovieHeight = static_cast<int32_t>(std::clamp<int64_t>(Height, 0, INT32_MAX));
     FHasVideo = FMovieWidth > 0 && FMovieHeight > 0 && FMovieWindow;
-    FHasAudio = GetInt("current-tracks/audio/id", AudioId);
     LogWrite("TPlayerQT.DoLoadFile:Movie=" + std::to_string(FMovieWidth) + "x" + std::to_string(FMovieHeight) +
              (FHasAudio ? " with sound" : " without sound") + ", output " + GetText("current-vo"));
 }
@@ -375,6 +387,11 @@ void TPlayerQT::DoClose()
 
 void TPlayerQT::DoCreateEntities()
 {
+    if (FHasAudio) {
+        Entities().Subscribe("Audio.Volume", TEntityEvent(this, &TPlayerQT::ApplyVolume));
+        Entities().Subscribe("Audio.Mute", TEntityEvent(this, &TPlayerQT::ApplyVolume));
+        ApplyVolume();
+    }
     if (!FHasVideo)
         return;
     if (FMovieWindow)
@@ -390,6 +407,10 @@ void TPlayerQT::DoCreateEntities()
 
 void TPlayerQT::DoDestroyEntities()
 {
+    if (FHasAudio) {
+        Entities().Unsubscribe("Audio.Volume", TEntityEvent(this, &TPlayerQT::ApplyVolume));
+        Entities().Unsubscribe("Audio.Mute", TEntityEvent(this, &TPlayerQT::ApplyVolume));
+    }
     if (!FHasVideo)
         return;
     if (FMovieWindow)
@@ -445,6 +466,28 @@ bool TPlayerQT::ForwardMessage(QEvent* Event)
         // The library takes no input of its own: nothing else is passed on.
         return false;
     }
+}
+
+void TPlayerQT::ApplyVolume(TEntityHolder*)
+{
+    // The program's volume (0..100) and mute switch, as the main engine
+    // follows them.
+    if (!FMovie || !FQuickTime->SetProperty)
+        return;
+    double Volume = double(std::clamp<int64_t>(Entities().GetValue("Audio.Volume"), 0, 100));
+    FQuickTime->SetProperty(FMovie, "volume", MPV_FORMAT_DOUBLE, &Volume);
+    SetFlag("mute", Entities().GetValue("Audio.Mute") > 0);
+}
+
+double TPlayerQT::LibraryVolume()
+{
+    double Volume = -1;
+    int Mute = 0;
+    if (!GetDouble("volume", Volume))
+        return -1;
+    if (FQuickTime->GetProperty && FQuickTime->GetProperty(FMovie, "mute", MPV_FORMAT_FLAG, &Mute) >= 0 && Mute)
+        return 0;
+    return Volume;
 }
 
 void TPlayerQT::DoPlay() { SetFlag("pause", false); }

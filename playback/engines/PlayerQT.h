@@ -93,6 +93,8 @@ public:
     // The library's events so far: the end of the movie among them. Runs on
     // the main thread whenever the library wakes it.
     void DrainEvents();
+    // The library's volume (0..100; 0 while muted), -1 without a movie.
+    double LibraryVolume();
 
 private:
     class TClock;
@@ -119,6 +121,7 @@ private:
     bool GetInt(const char* Name, int64_t& Value);
     std::string GetText(const char* Name);
     static void WakeUp(void* Data);
+    void ApplyVolume(TEntityHolder* Sender = nullptr);
 
     mpv_handle* FMovie = nullptr;
     int32_t FMovieWidth = 0;

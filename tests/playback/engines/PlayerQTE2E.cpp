@@ -101,6 +101,8 @@ protected:
         Entities.SetEntity("System.SupressScreenSaver", &ScreenSaver);
         Entities.SetEntity(TVideoWindow::EntityName, &VideoWindow);
         Entities.SetEntity("Application.OpenPlayPause", &OpenPlayPause);
+        Entities.SetEntity("Audio.Volume", &Volume);
+        Entities.SetEntity("Audio.Mute", &Mute);
         Context.Entities = &Entities;
         Tree = ParseSkin(MainSkin(""));
         Resources = std::make_unique<TSkinResManager>(&Entities);
@@ -118,8 +120,10 @@ protected:
         Player.reset();
         Window.reset();
         Resources.reset();
-        for (std::string_view Name : std::initializer_list<std::string_view>{"System.Timer", "System.SupressScreenSaver", "Application.OpenPlayPause",
-                                      TVideoWindow::EntityName})
+        for (std::string_view Name :
+             std::initializer_list<std::string_view>{"System.Timer", "System.SupressScreenSaver",
+                                                     "Application.OpenPlayPause", "Audio.Volume", "Audio.Mute",
+                                                     TVideoWindow::EntityName})
             Entities.SetEntity(Name, static_cast<TEntity*>(nullptr));
     }
 
@@ -163,6 +167,8 @@ protected:
     int PlayPauseClicks = 0;
     void CountClick(TEntityHolder*) { ++PlayPauseClicks; }
     TBaseEntity OpenPlayPause{0, 0, 0, TEntityEvent(this, &TMovieFixture::CountClick)};
+    TBaseEntity Volume{0, 80, 100};
+    TBaseEntity Mute{0, 0, 1};
     TVideoWindow VideoWindow{&Entities};
     TPlayerContext Context;
     TMemPack Pack;
@@ -185,6 +191,13 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
     EXPECT_EQ(VideoWindow.VideoSize, QPoint(320, 240));
     EXPECT_NEAR(double(P.GetDuration()), 3.0 * Second, 0.1 * Second);
     EXPECT_TRUE(Video->VideoActive()) << "the logo gives way to the movie";
+    // The sound follows the program's volume and mute switch.
+    EXPECT_EQ(P.LibraryVolume(), 80);
+    Entities.SetValue("Audio.Volume", 35);
+    EXPECT_EQ(P.LibraryVolume(), 35);
+    Entities.SetValue("Audio.Mute", 1);
+    EXPECT_EQ(P.LibraryVolume(), 0);
+    Entities.SetValue("Audio.Mute", 0);
 
     // The control is sized to the movie; the movie window fills it.
     VideoWindow.OnResize();
