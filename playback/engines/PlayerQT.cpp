@@ -339,7 +339,8 @@ bool TPlayerQT::AdoptParent(TVideoWindow* Window)
 
 void TPlayerQT::DetachMovie()
 {
-    // The control's native window is about to go (a new skin): the movie
+    // The control's native window is about to go (a new skin, or its
+    // window closes): the movie
     // window, with the library's picture in it, waits hidden outside it.
     if (!FMovieWindow || !FParentWindow)
         return;
@@ -488,6 +489,18 @@ double TPlayerQT::LibraryVolume()
     if (FQuickTime->GetProperty && FQuickTime->GetProperty(FMovie, "mute", MPV_FORMAT_FLAG, &Mute) >= 0 && Mute)
         return 0;
     return Volume;
+}
+
+void TPlayerQT::DoFrameStep() { RunCommand("frame-step"); }
+
+void TPlayerQT::DoFrameBack() { RunCommand("frame-back-step"); }
+
+void TPlayerQT::RunCommand(const char* Name)
+{
+    if (!FMovie || !FQuickTime->Command)
+        return;
+    const char* Args[] = {Name, nullptr};
+    FQuickTime->Command(FMovie, Args);
 }
 
 void TPlayerQT::DoPlay() { SetFlag("pause", false); }

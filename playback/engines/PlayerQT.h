@@ -82,6 +82,9 @@ public:
     void DoPlay() override;
     void DoPause() override;
     void DoSeek(int64_t Target) override;
+    // One real frame on or back: a seek would land on the whole second.
+    void DoFrameStep() override;
+    void DoFrameBack() override;
     int64_t GetPosition() override;
     int64_t GetDuration() override;
 
@@ -117,6 +120,7 @@ private:
     bool ForwardMessage(QEvent* Event);
     void SetOption(const char* Name, const char* Value);
     void SetFlag(const char* Name, bool Value);
+    void RunCommand(const char* Name);
     bool GetDouble(const char* Name, double& Value);
     bool GetInt(const char* Name, int64_t& Value);
     std::string GetText(const char* Name);

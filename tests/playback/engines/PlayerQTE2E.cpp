@@ -217,6 +217,12 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
     ASSERT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second) <= Second / 25; })) << P.GetPosition();
     Settle(400);
     EXPECT_LE(std::llabs(P.GetPosition() - Second), Second / 25) << "paused movies stand still";
+    // Frame steps go one real frame (1/25 s) on and back, not to a second.
+    Entities.Execute("Player.SeekTo(+Frame)");
+    EXPECT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second - Second / 25) <= Second / 100; }))
+        << P.GetPosition();
+    Entities.Execute("Player.SeekTo(-Frame)");
+    EXPECT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second) <= Second / 100; })) << P.GetPosition();
 
     // A click on the movie is a click on the control: it plays or pauses
     // once the double-click time has passed.

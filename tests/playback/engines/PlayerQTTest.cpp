@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <thread>
+
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -132,4 +137,24 @@ TEST(MovieLibrary, NothingToLoadMakesTheMovieFailWithNothingRegistered)
     EXPECT_EQ(Player.GetDuration(), 10);
     EXPECT_EQ(Player.GetPosition(), 0);
     Player.DoSeek(5 * Second);  // no client: nothing happens
+}
+
+TEST(MovieLibrary, ThreadsAreCountedByTheirNameUntilTheyEnd)
+{
+    // The library is only freed once no thread of it runs any more.
+    EXPECT_EQ(CountThreadsNamed("qtwait/"), 0);
+    std::atomic<bool> Named = false, Stop = false;
+    std::thread Worker([&] {
+        pthread_setname_np(pthread_self(), "qtwait/worker");
+        Named = true;
+        while (!Stop)
+            std::this_thread::yield();
+    });
+    while (!Named)
+        std::this_thread::yield();
+    EXPECT_EQ(CountThreadsNamed("qtwait/"), 1);
+    EXPECT_EQ(CountThreadsNamed("qtwait/other"), 0);
+    Stop = true;
+    Worker.join();
+    EXPECT_EQ(CountThreadsNamed("qtwait/"), 0);
 }
