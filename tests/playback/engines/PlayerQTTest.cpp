@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <fstream>
@@ -156,5 +157,10 @@ TEST(MovieLibrary, ThreadsAreCountedByTheirNameUntilTheyEnd)
     EXPECT_EQ(CountThreadsNamed("qtwait/other"), 0);
     Stop = true;
     Worker.join();
+    // A joined thread may still be listed for a moment while the system
+    // reaps it, which is why the unload waits for the count to drop.
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (CountThreadsNamed("qtwait/") > 0 && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(CountThreadsNamed("qtwait/"), 0);
 }
