@@ -11,6 +11,7 @@
 #include "Paths.h"
 #include "PlayerDS.h"
 #include "PlayerDVD.h"
+#include "PlayerQT.h"
 #include "PList.h"
 #include "PListDialogs.h"
 #include "PListFormats.h"
@@ -141,8 +142,15 @@ std::unique_ptr<TPlayer> TAppManager::MakeEngine(TEngineKind Kind)
 {
     if (Kind == TEngineKind::DVD)
         return std::make_unique<TPlayerDVD>(PlayerContext());
-    // QuickTime movies are played by the main engine until they have an
-    // engine of their own.
+    // QuickTime movies play through the movie library where it can be
+    // loaded and through the main engine where it cannot.
+    if (Kind == TEngineKind::QuickTime) {
+        if (TQTHelper::Available()) {
+            LogWrite("TAppManager.MakeEngine=TPlayerQT");
+            return std::make_unique<TPlayerQT>(PlayerContext());
+        }
+        LogWrite("TAppManager.MakeEngine=TPlayerDS (the movie library cannot be loaded)");
+    }
     return std::make_unique<TPlayerDS>(PlayerContext());
 }
 

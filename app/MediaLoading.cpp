@@ -75,10 +75,6 @@ void TMediaLoading::OnLoadFromPlayList(TEntityHolder*)
         return;
     }
     const TEngineKind Kind = ChooseEngine(File);
-    // QuickTime movies go to the main engine until their own engine
-    // exists; it plays them where GStreamer can.
-    if (Kind == TEngineKind::QuickTime)
-        LogWrite("TAppManager.OnLoadFromPlayList: no engine of its own for " + UpperFileExt(File) + ", using the main engine");
     FPlayer = FMakeEngine(Kind);
     if (!FPlayer || !FPlayer->LoadFile(File)) {
         FreePlayer();

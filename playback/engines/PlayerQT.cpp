@@ -1,0 +1,589 @@
+#include "PlayerQT.h"
+
+#include "MultiLog.h"
+#include "SkinVideo.h"
+#include "VideoWindow.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
+#include <QWheelEvent>
+
+#ifdef VALMORA_ENGINE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+#include <clocale>
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The library counts seconds; the movie's time values count thousandths.
+constexpr int64_t MpvTimeScale = 1000;
+// A movie that has neither loaded nor failed by then counts as failed.
+constexpr double LoadTimeoutSeconds = 10.0;
+constexpr uint64_t EndOfFileReply = 1;
+
+// Waits until the X server has done everything asked of it so far. The
+// library makes its own window inside the movie window through a connection
+// of its own; the movie window must exist on the server by then.
+void SyncWindowSystem()
+{
+#ifdef VALMORA_ENGINE_XCB
+    auto* X11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* Connection = X11 ? X11->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
+#endif
+}
+
+}  // namespace
+
+int64_t MovieSeekValue(int64_t Target, int64_t Scale)
+{
+    const int64_t Value = std::llround(static_cast<long double>(Target) * Scale / OneSecond);
+    return Value / Scale * Scale;
+}
+
+int64_t EngineTime(int64_t MovieValue, int64_t Scale)
+{
+    if (Scale == 0)
+        return 0;
+    return std::llround(static_cast<long double>(MovieValue) / Scale * OneSecond);
+}
+
+void SeekMovie(TMovieClock& Clock, int64_t Target)
+{
+    if (const int64_t Scale = Clock.TimeScale(); Scale != 0)
+        Clock.SetMovieTime(MovieSeekValue(Target, Scale));
+}
+
+int64_t MoviePosition(TMovieClock& Clock)
+{
+    const int64_t Scale = Clock.TimeScale();
+    return Scale == 0 ? 0 : EngineTime(Clock.MovieTime(), Scale);
+}
+
+int64_t MovieLength(TMovieClock& Clock)
+{
+    const int64_t Scale = Clock.TimeScale();
+    return Scale == 0 ? 10 : EngineTime(Clock.MovieDuration(), Scale);
+}
+
+// ---------------------------------------------------------------- window
+
+TQTVideoWnd::TQTVideoWnd(QWindow* Parent) : QWindow(Parent)
+{
+    // A click must not take the keyboard from the skin window.
+    setFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
+bool TQTVideoWnd::event(QEvent* Event)
+{
+    if (OnMessage && OnMessage(Event))
+        return true;
+    return QWindow::event(Event);
+}
+
+// ---------------------------------------------------------------- watch
+
+TNativeWindowWatch::TNativeWindowWatch(QWindow* Watched, std::function<void()> OnDestroy,
+                                       std::function<void()> OnCreate)
+    : FWatched(Watched), FOnDestroy(std::move(OnDestroy)), FOnCreate(std::move(OnCreate))
+{
+    if (Watched)
+        Watched->installEventFilter(this);
+}
+
+TNativeWindowWatch::~TNativeWindowWatch()
+{
+    if (FWatched)
+        FWatched->removeEventFilter(this);
+}
+
+bool TNativeWindowWatch::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == FWatched && Event->type() == QEvent::PlatformSurface) {
+        switch (static_cast<QPlatformSurfaceEvent*>(Event)->surfaceEventType()) {
+        case QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed:
+            if (FOnDestroy)
+                FOnDestroy();
+            break;
+        case QPlatformSurfaceEvent::SurfaceCreated:
+            if (FOnCreate)
+                FOnCreate();
+            break;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- clock
+
+// The library's playback time as the movie's clock: thousandths of a second
+// while a movie is open, no time scale otherwise.
+class TPlayerQT::TClock : public TMovieClock {
+public:
+    explicit TClock(TPlayerQT& Player) : FPlayer(Player) {}
+    int64_t TimeScale() override
+    {
+        return FPlayer.FMovie && FPlayer.FQuickTime->GetProperty ? MpvTimeScale : 0;
+    }
+    int64_t MovieTime() override { return Read("time-pos"); }
+    int64_t MovieDuration() override { return Read("duration"); }
+    void SetMovieTime(int64_t Value) override
+    {
+        if (!FPlayer.FMovie || !FPlayer.FQuickTime->Command)
+            return;
+        // A negative absolute seek would count from the end of the movie.
+        const std::string Seconds = std::to_string(double(std::max<int64_t>(Value, 0)) / MpvTimeScale);
+        const char* Args[] = {"seek", Seconds.c_str(), "absolute", nullptr};
+        FPlayer.FQuickTime->Command(FPlayer.FMovie, Args);
+    }
+
+private:
+    int64_t Read(const char* Name)
+    {
+        double Seconds = 0;
+        return FPlayer.GetDouble(Name, Seconds) ? std::llround(Seconds * MpvTimeScale) : 0;
+    }
+    TPlayerQT& FPlayer;
+};
+
+// ---------------------------------------------------------------- engine
+
+TPlayerQT::TPlayerQT(TPlayerContext Context, std::vector<std::string> Candidates)
+    : TPlayer(Context), FQuickTime(std::make_unique<TQTHelper>(std::move(Candidates))),
+      FClock(std::make_unique<TClock>(*this))
+{
+}
+
+TPlayerQT::~TPlayerQT()
+{
+    // Closed here, while the library and the windows still exist.
+    Close();
+    ReleaseMovie();
+}
+
+TVideoWindow* TPlayerQT::VideoWindow()
+{
+    return dynamic_cast<TVideoWindow*>(Entities().GetHolder("Application.VideoWindow")->Entity);
+}
+
+bool TPlayerQT::DoLoadFile(const std::string& FileName)
+{
+    LogWrite("+TPlayerQT.DoLoadFile(" + FileName + ")");
+    const bool Result = OpenMovie(FileName);
+    if (!Result)
+        ReleaseMovie();
+    LogWrite("-TPlayerQT.DoLoadFile(" + FileName + ")");
+    return Result;
+}
+
+bool TPlayerQT::OpenMovie(const std::string& FileName)
+{
+    if (!FQuickTime->Load())
+        return false;
+    LogWrite("TPlayerQT.DoLoadFile:Load=" + FQuickTime->LoadedFrom());
+    if (!FQuickTime->Create || !FQuickTime->Initialize || !FQuickTime->Command || !FQuickTime->WaitEvent)
+        return false;
+    // The library refuses to start under a locale whose numbers are not
+    // written the C way; the program itself never formats through it.
+    std::setlocale(LC_NUMERIC, "C");
+    FMovie = FQuickTime->Create();
+    if (!FMovie) {
+        LogWrite("TPlayerQT.DoLoadFile:Create failed");
+        return false;
+    }
+    // Receives what is handed to the main loop while the movie is open; a
+    // wake-up still queued for the previous movie went with its target.
+    FWakeTarget = std::make_unique<QObject>();
+    FDrainQueued = false;
+    TVideoWindow* Window = VideoWindow();
+    CreateMovieWindow(Window);
+    if (FMovieWindow) {
+        int64_t Id = static_cast<int64_t>(FMovieWindow->winId());
+        if (FQuickTime->SetOption)
+            FQuickTime->SetOption(FMovie, "wid", MPV_FORMAT_INT64, &Id);
+        // The library's GPU output first, the plain X11 one where no GPU
+        // output can start (no GPU, or only a software renderer). Only its
+        // OpenGL flavour is tried: a failing Vulkan start closes the
+        // process's descriptor 0, which may by then be someone's X
+        // connection.
+        SetOption("vo", "gpu,x11,");
+        SetOption("gpu-api", "opengl");
+    } else {
+        // Without a window the library would open a window of its own.
+        SetOption("vo", "null");
+    }
+    // The program has the keys, the mouse, the screen saver and the cursor;
+    // the library draws the picture and plays the sound, nothing more.
+    for (const auto& [Name, Value] : {std::pair{"terminal", "no"}, {"config", "no"}, {"load-scripts", "no"},
+                                      {"osc", "no"}, {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"},
+                                      {"input-cursor", "no"}, {"input-media-keys", "no"}, {"cursor-autohide", "no"},
+                                      {"stop-screensaver", "no"}, {"osd-level", "0"}, {"audio-display", "no"},
+                                      {"ytdl", "no"}, {"load-stats-overlay", "no"}, {"load-osd-console", "no"},
+                                      {"load-auto-profiles", "no"}, {"idle", "yes"}, {"pause", "yes"},
+                                      // The end of the movie holds its last picture, so the
+                                      // rewind that follows finds the movie still there.
+                                      {"keep-open", "yes"}})
+        SetOption(Name, Value);
+    const int Init = FQuickTime->Initialize(FMovie);
+    LogResult("TPlayerQT.DoLoadFile:Initialize=", Init);
+    if (Init < 0)
+        return false;
+    if (FQuickTime->ObserveProperty)
+        FQuickTime->ObserveProperty(FMovie, EndOfFileReply, "eof-reached", MPV_FORMAT_FLAG);
+    if (FQuickTime->SetWakeupCallback)
+        FQuickTime->SetWakeupCallback(FMovie, &TPlayerQT::WakeUp, this);
+    const char* Args[] = {"loadfile", FileName.c_str(), nullptr};
+    const int Loaded = FQuickTime->Command(FMovie, Args);
+    LogResult("TPlayerQT.DoLoadFile:loadfile=", Loaded);
+    if (Loaded < 0 || !WaitForLoad(FileName))
+        return false;
+    ReadMovieFormat();
+    if (FHasVideo) {
+        if (Window)
+            Window->ShowLogo(false);
+    } else {
+        FSurfaceWatch.reset();
+        FMovieWindow.reset();
+        FParentWindow.reset();
+    }
+    return true;
+}
+
+bool TPlayerQT::WaitForLoad(const std::string& FileName)
+{
+    QElapsedTimer Clock;
+    Clock.start();
+    for (;;) {
+        const double Left = LoadTimeoutSeconds - Clock.elapsed() / 1000.0;
+        if (Left <= 0) {
+            LogWrite("TPlayerQT.DoLoadFile: " + FileName + " did not load in time");
+            return false;
+        }
+        const mpv_event* Event = FQuickTime->WaitEvent(FMovie, Left);
+        switch (Event->event_id) {
+        case MPV_EVENT_FILE_LOADED:
+            return true;
+        case MPV_EVENT_END_FILE: {
+            const auto* End = static_cast<const mpv_event_end_file*>(Event->data);
+            const int Error = End ? End->error : 0;
+            LogResult("TPlayerQT.DoLoadFile:EndFile=", Error);
+            return false;
+        }
+        case MPV_EVENT_SHUTDOWN:
+            return false;
+        default:
+            break;
+        }
+    }
+}
+
+void TPlayerQT::ReadMovieFormat()
+{
+    // The file's tracks, not the ones playing: on a machine without sound
+    // output the library drops the audio track it could not open.
+    int64_t Count = 0, Width = 0, Height = 0;
+    GetInt("track-list/count", Count);
+    FHasAudio = false;
+    for (int64_t I = 0; I < std::min<int64_t>(Count, 64); ++I) {
+        const std::string Track = "track-list/" + std::to_string(I) + "/";
+        const std::string Type = GetText((Track + "type").c_str());
+        if (Type == "audio")
+            FHasAudio = true;
+        else if (Type == "video" && Width <= 0 && GetText((Track + "albumart").c_str()) != "yes") {
+            GetInt((Track + "demux-w").c_str(), Width);
+            GetInt((Track + "demux-h").c_str(), Height);
+        }
+    }
+    FMovieWidth = static_cast<int32_t>(std::clamp<int64_t>(Width, 0, INT32_MAX));
+    FMovieHeight = static_cast<int32_t>(std::clamp<int64_t>(Height, 0, INT32_MAX));
+    FHasVideo = FMovieWidth > 0 && FMovieHeight > 0 && FMovieWindow;
+    LogWrite("TPlayerQT.DoLoadFile:Movie=" + std::to_string(FMovieWidth) + "x" + std::to_string(FMovieHeight) +
+             (FHasAudio ? " with sound" : " without sound") + ", output " + GetText("current-vo"));
+}
+
+void TPlayerQT::CreateMovieWindow(TVideoWindow* Window)
+{
+    if (!AdoptParent(Window))
+        return;
+    FMovieWindow = std::make_unique<TQTVideoWnd>(FParentWindow.get());
+    FMovieWindow->setGeometry(0, 0, 100, 100);
+    FMovieWindow->show();
+    SyncWindowSystem();
+}
+
+bool TPlayerQT::AdoptParent(TVideoWindow* Window)
+{
+    const uintptr_t Handle = Window ? Window->Handle() : 0;
+    if (!Handle)
+        return false;
+    FParentWindow.reset(QWindow::fromWinId(static_cast<WId>(Handle)));
+    // Closing the skin window destroys the control's native window with
+    // everything inside it, the library's window included, while the
+    // library still draws: the movie steps out first and comes back into
+    // the native window made when the skin window shows again.
+    QWidget* Surface = Window->Control() ? Window->Control()->Surface() : nullptr;
+    QWindow* Native = Surface ? Surface->windowHandle() : nullptr;
+    if (!FSurfaceWatch || FSurfaceWatch->Watched() != Native)
+        FSurfaceWatch = std::make_unique<TNativeWindowWatch>(
+            Native, [this] { DetachMovie(); },
+            [this] { QMetaObject::invokeMethod(FWakeTarget.get(), [this] { AttachMovie(); }, Qt::QueuedConnection); });
+    return FParentWindow != nullptr;
+}
+
+void TPlayerQT::DetachMovie()
+{
+    // The control's native window is about to go (a new skin, or its
+    // window closes): the movie
+    // window, with the library's picture in it, waits hidden outside it.
+    if (!FMovieWindow || !FParentWindow)
+        return;
+    FMovieWindow->hide();
+    FMovieWindow->setParent(nullptr);
+    FParentWindow.reset();
+}
+
+void TPlayerQT::AttachMovie()
+{
+    TVideoWindow* Window = VideoWindow();
+    if (!FMovieWindow || FParentWindow || !AdoptParent(Window))
+        return;
+    FMovieWindow->setParent(FParentWindow.get());
+    FMovieWindow->show();
+    SyncWindowSystem();
+    Window->VideoSize = QPoint(FMovieWidth, FMovieHeight);
+    Window->ShowLogo(false);
+    PlaceMovie();
+}
+
+void TPlayerQT::ReleaseMovie()
+{
+    if (FMovie) {
+        // No wake-up may reach the main loop for a client that is gone.
+        if (FQuickTime->SetWakeupCallback)
+            FQuickTime->SetWakeupCallback(FMovie, nullptr, nullptr);
+        if (FQuickTime->TerminateDestroy)
+            FQuickTime->TerminateDestroy(FMovie);
+        FMovie = nullptr;
+    }
+    FWakeTarget.reset();
+    FSurfaceWatch.reset();
+    FMovieWindow.reset();
+    FParentWindow.reset();
+    FQuickTime->Unload();
+}
+
+void TPlayerQT::DoClose()
+{
+    ReleaseMovie();
+    if (TVideoWindow* Window = VideoWindow())
+        Window->ShowLogo(true);
+}
+
+void TPlayerQT::DoCreateEntities()
+{
+    if (FHasAudio) {
+        Entities().Subscribe("Audio.Volume", TEntityEvent(this, &TPlayerQT::ApplyVolume));
+        Entities().Subscribe("Audio.Mute", TEntityEvent(this, &TPlayerQT::ApplyVolume));
+        ApplyVolume();
+    }
+    if (!FHasVideo)
+        return;
+    if (FMovieWindow)
+        FMovieWindow->OnMessage = [this](QEvent* Event) { return ForwardMessage(Event); };
+    if (TVideoWindow* Window = VideoWindow()) {
+        Window->OnResize = [this] { PlaceMovie(); };
+        Window->OnAttach = [this] { AttachMovie(); };
+        Window->OnDetach = [this] { DetachMovie(); };
+        Window->VideoSize = QPoint(FMovieWidth, FMovieHeight);
+        Window->Layout();
+    }
+}
+
+void TPlayerQT::DoDestroyEntities()
+{
+    if (FHasAudio) {
+        Entities().Unsubscribe("Audio.Volume", TEntityEvent(this, &TPlayerQT::ApplyVolume));
+        Entities().Unsubscribe("Audio.Mute", TEntityEvent(this, &TPlayerQT::ApplyVolume));
+    }
+    if (!FHasVideo)
+        return;
+    if (FMovieWindow)
+        FMovieWindow->OnMessage = nullptr;
+    if (TVideoWindow* Window = VideoWindow()) {
+        Window->OnResize = nullptr;
+        Window->OnAttach = nullptr;
+        Window->OnDetach = nullptr;
+    }
+}
+
+void TPlayerQT::PlaceMovie()
+{
+    TVideoWindow* Window = VideoWindow();
+    if (!Window || !FMovieWindow)
+        return;
+    const QRect Rect =
+        PlaceVideoRect(QPoint(FMovieWidth, FMovieHeight), Window->VideoArea(), Window->Zoom, Window->Pan);
+    if (!Rect.isEmpty())
+        FMovieWindow->setGeometry(Rect);
+}
+
+bool TPlayerQT::ForwardMessage(QEvent* Event)
+{
+    TVideoWindow* Window = VideoWindow();
+    QWidget* Control = Window ? Window->Control() : nullptr;
+    if (!Control || !FMovieWindow)
+        return false;
+    // The movie window lies at its geometry inside the control's surface,
+    // which covers the control.
+    const QPointF Offset = FMovieWindow->geometry().topLeft();
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        const auto* Mouse = static_cast<QMouseEvent*>(Event);
+        const QPointF Local = Mouse->position() + Offset;
+        QMouseEvent Forwarded(Mouse->type(), Local, Local, Mouse->globalPosition(), Mouse->button(), Mouse->buttons(),
+                              Mouse->modifiers(), Mouse->pointingDevice());
+        QCoreApplication::sendEvent(Control, &Forwarded);
+        return true;
+    }
+    case QEvent::Wheel: {
+        const auto* Wheel = static_cast<QWheelEvent*>(Event);
+        QWheelEvent Forwarded(Wheel->position() + Offset, Wheel->globalPosition(), Wheel->pixelDelta(),
+                              Wheel->angleDelta(), Wheel->buttons(), Wheel->modifiers(), Wheel->phase(),
+                              Wheel->inverted(), Wheel->source(), Wheel->pointingDevice());
+        QCoreApplication::sendEvent(Control, &Forwarded);
+        return true;
+    }
+    default:
+        // The library takes no input of its own: nothing else is passed on.
+        return false;
+    }
+}
+
+void TPlayerQT::ApplyVolume(TEntityHolder*)
+{
+    // The program's volume (0..100) and mute switch, as the main engine
+    // follows them.
+    if (!FMovie || !FQuickTime->SetProperty)
+        return;
+    double Volume = double(std::clamp<int64_t>(Entities().GetValue("Audio.Volume"), 0, 100));
+    FQuickTime->SetProperty(FMovie, "volume", MPV_FORMAT_DOUBLE, &Volume);
+    SetFlag("mute", Entities().GetValue("Audio.Mute") > 0);
+}
+
+double TPlayerQT::LibraryVolume()
+{
+    double Volume = -1;
+    int Mute = 0;
+    if (!GetDouble("volume", Volume))
+        return -1;
+    if (FQuickTime->GetProperty && FQuickTime->GetProperty(FMovie, "mute", MPV_FORMAT_FLAG, &Mute) >= 0 && Mute)
+        return 0;
+    return Volume;
+}
+
+void TPlayerQT::DoFrameStep() { RunCommand("frame-step"); }
+
+void TPlayerQT::DoFrameBack() { RunCommand("frame-back-step"); }
+
+void TPlayerQT::RunCommand(const char* Name)
+{
+    if (!FMovie || !FQuickTime->Command)
+        return;
+    const char* Args[] = {Name, nullptr};
+    FQuickTime->Command(FMovie, Args);
+}
+
+void TPlayerQT::DoPlay() { SetFlag("pause", false); }
+
+void TPlayerQT::DoPause() { SetFlag("pause", true); }
+
+void TPlayerQT::DoSeek(int64_t Target)
+{
+    LogWrite("TPlayerQT.DoSeek(" + std::to_string(Target) + ")");
+    SeekMovie(*FClock, Target);
+}
+
+int64_t TPlayerQT::GetPosition() { return MoviePosition(*FClock); }
+
+int64_t TPlayerQT::GetDuration() { return MovieLength(*FClock); }
+
+void TPlayerQT::WakeUp(void* Data)
+{
+    // The library's thread: nothing but a post to the main loop, once until
+    // the main loop has drained.
+    auto* Self = static_cast<TPlayerQT*>(Data);
+    if (Self->FDrainQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        Self->FWakeTarget.get(),
+        [Self] {
+            Self->FDrainQueued = false;
+            Self->DrainEvents();
+        },
+        Qt::QueuedConnection);
+}
+
+void TPlayerQT::DrainEvents()
+{
+    if (!FMovie || !FQuickTime->WaitEvent)
+        return;
+    for (;;) {
+        const mpv_event* Event = FQuickTime->WaitEvent(FMovie, 0);
+        if (Event->event_id == MPV_EVENT_NONE)
+            return;
+        if (Event->event_id != MPV_EVENT_PROPERTY_CHANGE || Event->reply_userdata != EndOfFileReply)
+            continue;
+        const auto* Property = static_cast<const mpv_event_property*>(Event->data);
+        if (Property && Property->format == MPV_FORMAT_FLAG && *static_cast<const int*>(Property->data)) {
+            OnComplete();
+            // OnComplete only queues its commands; the client is still here.
+        }
+    }
+}
+
+void TPlayerQT::SetOption(const char* Name, const char* Value)
+{
+    if (!FQuickTime->SetOptionString)
+        return;
+    if (const int Error = FQuickTime->SetOptionString(FMovie, Name, Value); Error < 0)
+        LogWrite(std::string("TPlayerQT.SetOption(") + Name + "=" + Value + ")=" + std::to_string(Error));
+}
+
+void TPlayerQT::SetFlag(const char* Name, bool Value)
+{
+    if (!FMovie || !FQuickTime->SetProperty)
+        return;
+    int Flag = Value ? 1 : 0;
+    FQuickTime->SetProperty(FMovie, Name, MPV_FORMAT_FLAG, &Flag);
+}
+
+bool TPlayerQT::GetDouble(const char* Name, double& Value)
+{
+    return FMovie && FQuickTime->GetProperty && FQuickTime->GetProperty(FMovie, Name, MPV_FORMAT_DOUBLE, &Value) >= 0;
+}
+
+bool TPlayerQT::GetInt(const char* Name, int64_t& Value)
+{
+    return FMovie && FQuickTime->GetProperty && FQuickTime->GetProperty(FMovie, Name, MPV_FORMAT_INT64, &Value) >= 0;
+}
+
+std::string TPlayerQT::GetText(const char* Name)
+{
+    char* Text = nullptr;
+    if (!FMovie || !FQuickTime->GetProperty || !FQuickTime->Free ||
+        FQuickTime->GetProperty(FMovie, Name, MPV_FORMAT_STRING, &Text) < 0 || !Text)
+        return {};
+    std::string Result = Text;
+    FQuickTime->Free(Text);
+    return Result;
+}

@@ -1,0 +1,144 @@
+// The engine for QuickTime movies (".MOV"): the movie library of TQTHelper,
+// loaded for each movie and unloaded after it, draws into a child window of
+// its own inside the video control. Times go through the movie's time scale
+// (the library's seconds count 1000 to the second); clicks on the movie reach
+// the video control as clicks on the control itself, and the end of the
+// movie goes on to the playlist's next entry as with the main engine.
+#pragma once
+
+#include "Player.h"
+#include "QTHelper.h"
+
+#include <QPointer>
+#include <QWindow>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TVideoWindow;
+
+// A movie's own times: values counted in its time scale (per second).
+class TMovieClock {
+public:
+    virtual ~TMovieClock() = default;
+    // 0 when the movie has no time scale (nothing loaded).
+    virtual int64_t TimeScale() = 0;
+    virtual int64_t MovieTime() = 0;
+    virtual int64_t MovieDuration() = 0;
+    virtual void SetMovieTime(int64_t Value) = 0;
+};
+
+// The movie time a seek to Target (100 ns units) sets: rounded into the
+// scale, then truncated to a whole second. Scale must not be 0.
+int64_t MovieSeekValue(int64_t Target, int64_t Scale);
+// A movie time in 100 ns units, rounded; 0 for a scale of 0.
+int64_t EngineTime(int64_t MovieValue, int64_t Scale);
+
+// The engine's times over a clock. A clock without a time scale reports a
+// duration of 10 units and position 0, and takes no seek.
+void SeekMovie(TMovieClock& Clock, int64_t Target);
+int64_t MoviePosition(TMovieClock& Clock);
+int64_t MovieLength(TMovieClock& Clock);
+
+// The movie's own child window. Every event it gets goes first to
+// OnMessage, which says whether it took it.
+class TQTVideoWnd : public QWindow {
+public:
+    explicit TQTVideoWnd(QWindow* Parent);
+    std::function<bool(QEvent*)> OnMessage;
+
+protected:
+    bool event(QEvent* Event) override;
+};
+
+// Tells when a window's native window goes (before) and when a new one
+// came (after), so that windows living inside it can step out and back in.
+class TNativeWindowWatch : public QObject {
+public:
+    TNativeWindowWatch(QWindow* Watched, std::function<void()> OnDestroy, std::function<void()> OnCreate);
+    ~TNativeWindowWatch() override;
+    QWindow* Watched() const { return FWatched; }
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    QPointer<QWindow> FWatched;
+    std::function<void()> FOnDestroy;
+    std::function<void()> FOnCreate;
+};
+
+class TPlayerQT : public TPlayer {
+public:
+    // The library is looked for among Candidates.
+    explicit TPlayerQT(TPlayerContext Context, std::vector<std::string> Candidates = DefaultMovieLibraryCandidates());
+    ~TPlayerQT() override;
+
+    bool DoLoadFile(const std::string& FileName) override;
+    void DoClose() override;
+    void DoCreateEntities() override;
+    void DoDestroyEntities() override;
+    void DoPlay() override;
+    void DoPause() override;
+    void DoSeek(int64_t Target) override;
+    // One real frame on or back: a seek would land on the whole second.
+    void DoFrameStep() override;
+    void DoFrameBack() override;
+    int64_t GetPosition() override;
+    int64_t GetDuration() override;
+
+    int32_t MovieWidth() const { return FMovieWidth; }
+    int32_t MovieHeight() const { return FMovieHeight; }
+    // The movie's window while a movie with video is open, or none.
+    TQTVideoWnd* MovieWindow() const { return FMovieWindow.get(); }
+    const TQTHelper& QuickTime() const { return *FQuickTime; }
+    // The library's events so far: the end of the movie among them. Runs on
+    // the main thread whenever the library wakes it.
+    void DrainEvents();
+    // The library's volume (0..100; 0 while muted), -1 without a movie.
+    double LibraryVolume();
+
+private:
+    class TClock;
+    friend class TClock;
+
+    TVideoWindow* VideoWindow();
+    bool OpenMovie(const std::string& FileName);
+    bool WaitForLoad(const std::string& FileName);
+    void ReadMovieFormat();
+    void CreateMovieWindow(TVideoWindow* Window);
+    // Takes the control's native window as the movie window's parent.
+    bool AdoptParent(TVideoWindow* Window);
+    // The video control goes and another comes (a new skin): the movie
+    // window follows.
+    void DetachMovie();
+    void AttachMovie();
+    void ReleaseMovie();
+    void PlaceMovie();
+    // Mouse input on the movie goes on to the video control.
+    bool ForwardMessage(QEvent* Event);
+    void SetOption(const char* Name, const char* Value);
+    void SetFlag(const char* Name, bool Value);
+    void RunCommand(const char* Name);
+    bool GetDouble(const char* Name, double& Value);
+    bool GetInt(const char* Name, int64_t& Value);
+    std::string GetText(const char* Name);
+    static void WakeUp(void* Data);
+    void ApplyVolume(TEntityHolder* Sender = nullptr);
+
+    mpv_handle* FMovie = nullptr;
+    int32_t FMovieWidth = 0;
+    int32_t FMovieHeight = 0;
+    std::unique_ptr<TQTHelper> FQuickTime;
+    std::unique_ptr<TClock> FClock;
+    // The video control's native window as a parent; it is not destroyed
+    // with its wrapper. The movie window goes first.
+    std::unique_ptr<QWindow> FParentWindow;
+    std::unique_ptr<TQTVideoWnd> FMovieWindow;
+    // The control's native window, which may go and come back.
+    std::unique_ptr<TNativeWindowWatch> FSurfaceWatch;
+    // Receives the library's wake-ups on the main thread.
+    std::unique_ptr<QObject> FWakeTarget;
+    std::atomic<bool> FDrainQueued{false};
+};

@@ -1,0 +1,68 @@
+// The movie library of the second engine (libmpv), loaded at run time and
+// never linked: the program runs on machines without it, and nothing of it
+// stays in memory between movies. Every entry point is resolved by name; one
+// the library lacks stays empty and whatever needs it does nothing.
+#pragma once
+
+#include <mpv/client.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where the library is looked for, in order: Override alone when it is set
+// (an empty override finds nothing), otherwise the system's search for
+// "libmpv.so.2" and then "mpv/libmpv.so.2" in the program's folder.
+std::vector<std::string> MovieLibraryCandidates(const std::string& ProgramFolder, const char* Override);
+
+// The environment variable that overrides the library's place.
+inline constexpr const char* MovieLibraryVariable = "VALMORA_LIBMPV";
+
+// The candidates for this process: the program's folder and the override
+// from the environment.
+std::vector<std::string> DefaultMovieLibraryCandidates();
+
+// How many threads of this process have a name starting with Prefix.
+int CountThreadsNamed(std::string_view Prefix);
+
+class TQTHelper {
+public:
+    explicit TQTHelper(std::vector<std::string> Candidates = DefaultMovieLibraryCandidates());
+    ~TQTHelper();
+    TQTHelper(const TQTHelper&) = delete;
+    TQTHelper& operator=(const TQTHelper&) = delete;
+
+    // Loads the first candidate that loads and resolves every entry point
+    // it has; true even when some are missing, false when none loads.
+    bool Load();
+    // Empties every entry point and frees the library once none of its
+    // threads is left (waiting a little for them); idempotent.
+    void Unload();
+    bool Loaded() const { return FHandle != nullptr; }
+    // The candidate that loaded; empty while nothing is loaded.
+    const std::string& LoadedFrom() const { return FLoadedFrom; }
+    // True when one of Candidates loads; it is unloaded again at once.
+    static bool Available(const std::vector<std::string>& Candidates = DefaultMovieLibraryCandidates());
+
+    // Entry points, empty while not loaded or when the library lacks them.
+    decltype(&mpv_create) Create = nullptr;
+    decltype(&mpv_initialize) Initialize = nullptr;
+    decltype(&mpv_terminate_destroy) TerminateDestroy = nullptr;
+    decltype(&mpv_set_option) SetOption = nullptr;
+    decltype(&mpv_set_option_string) SetOptionString = nullptr;
+    decltype(&mpv_command) Command = nullptr;
+    decltype(&mpv_set_property) SetProperty = nullptr;
+    decltype(&mpv_get_property) GetProperty = nullptr;
+    decltype(&mpv_observe_property) ObserveProperty = nullptr;
+    decltype(&mpv_wait_event) WaitEvent = nullptr;
+    decltype(&mpv_set_wakeup_callback) SetWakeupCallback = nullptr;
+    decltype(&mpv_error_string) ErrorString = nullptr;
+    decltype(&mpv_free) Free = nullptr;
+
+private:
+    void Resolve();
+
+    std::vector<std::string> FCandidates;
+    void* FHandle = nullptr;
+    std::string FLoadedFrom;
+};

@@ -1,0 +1,360 @@
+// The movie engine on a real X server with the real library: a QuickTime
+// movie made at test time shows its colour bars inside the video control,
+// pauses, seeks to the whole second, goes on to the next entry at its end;
+// a click on the movie acts as a click on the control; the library is
+// loaded only while a movie is open.
+// Usage: playerqt_e2e [gtest options]; exits 77 without a display or library.
+#include "MovieMedia.h"
+#include "PlayerQT.h"
+
+#include "../../playback/video/VideoSkin.h"
+#include "MultiLog.h"
+#include "VideoWindow.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int64_t Second = OneSecond;
+
+bool LibraryMapped()
+{
+    std::ifstream Maps("/proc/self/maps");
+    std::stringstream Text;
+    Text << Maps.rdbuf();
+    return Text.str().find("libmpv.so") != std::string::npos;
+}
+
+bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 8000)
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    while (!Done()) {
+        if (Timer.elapsed() > Milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void Settle(int Milliseconds)
+{
+    WaitFor([] { return false; }, Milliseconds);
+}
+
+QImage GrabScreen(QRect Area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Each channel on or off as in Expected: the bars reach the screen through
+// a lossy codec and a colour conversion whose range and matrix are the
+// library's choice, so only the hue of each bar is certain.
+bool SameBar(QRgb Got, QRgb Expected)
+{
+    auto Channel = [](int Value, int Wanted) { return Wanted > 128 ? Value > 150 : Value < 110; };
+    return Channel(qRed(Got), qRed(Expected)) && Channel(qGreen(Got), qGreen(Expected)) &&
+           Channel(qBlue(Got), qBlue(Expected));
+}
+
+std::string Hex(QRgb Colour)
+{
+    char Text[16];
+    std::snprintf(Text, sizeof Text, "#%06x", Colour & 0xffffff);
+    return Text;
+}
+
+class TMovieFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Folder = std::make_unique<QTemporaryDir>();
+        Movie = Folder->path().toStdString() + "/bars.mov";
+        MovieError = MissingMovieElement();
+        if (MovieError.empty())
+            MovieError = MakeMovie(Movie, 75);
+    }
+    static void TearDownTestSuite() { Folder.reset(); }
+
+    void SetUp() override
+    {
+        if (!MovieError.empty())
+            GTEST_SKIP() << "no movie: " << MovieError;
+        Entities.SetEntity("System.Timer", &Timer);
+        Entities.SetEntity("System.SupressScreenSaver", &ScreenSaver);
+        Entities.SetEntity(TVideoWindow::EntityName, &VideoWindow);
+        Entities.SetEntity("Application.OpenPlayPause", &OpenPlayPause);
+        Entities.SetEntity("Audio.Volume", &Volume);
+        Entities.SetEntity("Audio.Mute", &Mute);
+        Context.Entities = &Entities;
+        Tree = ParseSkin(MainSkin(""));
+        Resources = std::make_unique<TSkinResManager>(&Entities);
+        Resources->Load(Tree->Root(), &Pack);
+        Window = BuildVideoWindow(Tree->Root(), Resources.get());
+        ASSERT_TRUE(Window);
+        Video = dynamic_cast<TSkinVideo*>(Window->FindControl("Video"));
+        ASSERT_TRUE(Video && VideoWindow.Control() == Video);
+        Window->Form->show();
+        Settle(200);
+    }
+
+    void TearDown() override
+    {
+        Player.reset();
+        Window.reset();
+        Resources.reset();
+        for (std::string_view Name :
+             std::initializer_list<std::string_view>{"System.Timer", "System.SupressScreenSaver",
+                                                     "Application.OpenPlayPause", "Audio.Volume", "Audio.Mute",
+                                                     TVideoWindow::EntityName})
+            Entities.SetEntity(Name, static_cast<TEntity*>(nullptr));
+    }
+
+    TPlayerQT& Make()
+    {
+        Player = std::make_unique<TPlayerQT>(Context, std::vector<std::string>{"libmpv.so.2"});
+        return *Player;
+    }
+
+    // The seven bars across the top two thirds of the movie's rectangle in
+    // the video control; the screen is kept in the build folder under Name.
+    void ExpectBars(const char* Name)
+    {
+        const QRect OnScreen(Video->mapToGlobal(QPoint(0, 0)), Video->size());
+        const QImage Shown = GrabScreen(OnScreen);
+        Shown.save(Name);
+        const QRgb Bars[] = {0xebebeb, 0xebeb10, 0x10ebeb, 0x10eb10, 0xeb10eb, 0xeb1010, 0x1010eb};
+        for (int I = 0; I < 7; ++I) {
+            const QRect Movie = VideoWindow.VideoRect();
+            const QPoint At(Movie.left() + (2 * I + 1) * Movie.width() / 14, Movie.top() + Movie.height() / 4);
+            EXPECT_TRUE(SameBar(Shown.pixel(At), Bars[I])) << Name << ": bar " << I << " is " << Hex(Shown.pixel(At));
+        }
+    }
+
+    // The queued commands, oldest first; the queue is emptied.
+    std::vector<std::string> TakeQueue()
+    {
+        std::vector<std::string> Links;
+        while (Entities.QueueLength() > 0)
+            Links.push_back(Entities.PopFromQueue());
+        return Links;
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> Folder;
+    static inline std::string Movie;
+    static inline std::string MovieError;
+
+    TEntityManager Entities;
+    TBaseEntity Timer{0, 0, 0};
+    TBaseEntity ScreenSaver{0, 0, 0};
+    int PlayPauseClicks = 0;
+    void CountClick(TEntityHolder*) { ++PlayPauseClicks; }
+    TBaseEntity OpenPlayPause{0, 0, 0, TEntityEvent(this, &TMovieFixture::CountClick)};
+    TBaseEntity Volume{0, 80, 100};
+    TBaseEntity Mute{0, 0, 1};
+    TVideoWindow VideoWindow{&Entities};
+    TPlayerContext Context;
+    TMemPack Pack;
+    std::unique_ptr<TXMLTree> Tree;
+    std::unique_ptr<TSkinResManager> Resources;
+    std::unique_ptr<TSkinWindow> Window;
+    TSkinVideo* Video = nullptr;
+    std::unique_ptr<TPlayerQT> Player;
+};
+
+TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
+{
+    ASSERT_FALSE(LibraryMapped());
+    TPlayerQT& P = Make();
+    ASSERT_TRUE(P.LoadFile(Movie));
+    EXPECT_TRUE(LibraryMapped());
+    EXPECT_TRUE(P.HasVideo());
+    EXPECT_TRUE(P.HasAudio());
+    EXPECT_EQ(QPoint(P.MovieWidth(), P.MovieHeight()), QPoint(320, 240));
+    EXPECT_EQ(VideoWindow.VideoSize, QPoint(320, 240));
+    EXPECT_NEAR(double(P.GetDuration()), 3.0 * Second, 0.1 * Second);
+    EXPECT_TRUE(Video->VideoActive()) << "the logo gives way to the movie";
+    // The sound follows the program's volume and mute switch.
+    EXPECT_EQ(P.LibraryVolume(), 80);
+    Entities.SetValue("Audio.Volume", 35);
+    EXPECT_EQ(P.LibraryVolume(), 35);
+    Entities.SetValue("Audio.Mute", 1);
+    EXPECT_EQ(P.LibraryVolume(), 0);
+    Entities.SetValue("Audio.Mute", 0);
+
+    // The control is sized to the movie; the movie window fills it.
+    VideoWindow.OnResize();
+    ASSERT_TRUE(P.MovieWindow());
+    EXPECT_EQ(P.MovieWindow()->geometry(), VideoWindow.VideoRect());
+    EXPECT_EQ(Video->size(), QSize(320, 240));
+
+    Entities.Execute("Player.Play");
+    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 2; })) << P.GetPosition();
+    Settle(200);
+    ExpectBars("playerqt_e2e.png");
+
+    // Paused, the position holds; a seek lands on the whole second.
+    Entities.Execute("Player.Pause");
+    Entities.SetValue("Player.Seek", 17 * Second / 10);
+    Entities.Invoke("Player.Seek");
+    ASSERT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second) <= Second / 25; })) << P.GetPosition();
+    Settle(400);
+    EXPECT_LE(std::llabs(P.GetPosition() - Second), Second / 25) << "paused movies stand still";
+    // Frame steps go one real frame (1/25 s) on and back, not to a second.
+    Entities.Execute("Player.SeekTo(+Frame)");
+    EXPECT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second - Second / 25) <= Second / 100; }))
+        << P.GetPosition();
+    Entities.Execute("Player.SeekTo(-Frame)");
+    EXPECT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second) <= Second / 100; })) << P.GetPosition();
+
+    // A click on the movie is a click on the control: it plays or pauses
+    // once the double-click time has passed.
+    TakeQueue();
+    QTest::mouseClick(P.MovieWindow(), Qt::LeftButton, {}, QPoint(30, 30));
+    EXPECT_TRUE(WaitFor([&] { return PlayPauseClicks == 1; }, 3000));
+    QTest::mouseClick(P.MovieWindow(), Qt::RightButton, {}, QPoint(30, 30));
+    Settle(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+    EXPECT_EQ(PlayPauseClicks, 1) << "a right click plays nothing";
+
+    // Played on to the end: pause, rewind and the next entry are queued.
+    Entities.Execute("Player.Play");
+    ASSERT_TRUE(WaitFor([&] { return Entities.QueueLength() >= 3; }, 8000)) << P.GetPosition();
+    EXPECT_EQ(TakeQueue(), (std::vector<std::string>{"Player.Pause", "Player.SeekTo(0)", "PlayList.Load(Next)"}));
+
+    P.Close();
+    EXPECT_FALSE(LibraryMapped()) << "the library stays unloaded between movies";
+    EXPECT_FALSE(Video->VideoActive()) << "the logo is back";
+    EXPECT_EQ(P.MovieWindow(), nullptr);
+    EXPECT_EQ(VideoWindow.OnResize, nullptr);
+
+    // The next movie loads the library again.
+    ASSERT_TRUE(P.LoadFile(Movie));
+    EXPECT_TRUE(LibraryMapped());
+    Player.reset();
+    EXPECT_FALSE(LibraryMapped());
+}
+
+TEST_F(TMovieFixture, FollowsTheVideoControlIntoANewSkin)
+{
+    TPlayerQT& P = Make();
+    ASSERT_TRUE(P.LoadFile(Movie));
+    VideoWindow.OnResize();
+    Entities.Execute("Player.Play");
+    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 5; })) << P.GetPosition();
+
+    // The old skin goes with its control's native window; the new one's
+    // control takes the movie.
+    Window.reset();
+    ASSERT_TRUE(P.MovieWindow());
+    EXPECT_FALSE(P.MovieWindow()->isVisible()) << "the movie waits hidden for a control";
+    Window = BuildVideoWindow(Tree->Root(), Resources.get());
+    ASSERT_TRUE(Window);
+    Video = dynamic_cast<TSkinVideo*>(Window->FindControl("Video"));
+    ASSERT_TRUE(Video && VideoWindow.Control() == Video);
+    Window->Form->show();
+    Settle(500);
+    EXPECT_TRUE(P.MovieWindow()->isVisible());
+    EXPECT_TRUE(Video->VideoActive());
+    EXPECT_EQ(P.MovieWindow()->geometry(), VideoWindow.VideoRect());
+    ExpectBars("playerqt_e2e_new_skin.png");
+    EXPECT_GT(P.GetPosition(), Second / 5) << "the movie went on playing";
+}
+
+TEST_F(TMovieFixture, ClosedAsSoonAsItPlays)
+{
+    TPlayerQT& P = Make();
+    for (int Delay : {0, 20, 50, 100, 200}) {
+        ASSERT_TRUE(P.LoadFile(Movie));
+        VideoWindow.OnResize();
+        Entities.Execute("Player.Play");
+        Settle(Delay);
+        P.Close();
+    }
+}
+
+TEST_F(TMovieFixture, StepsOutWhenItsWindowClosesAndBackWhenItShows)
+{
+    TPlayerQT& P = Make();
+    ASSERT_TRUE(P.LoadFile(Movie));
+    VideoWindow.OnResize();
+    Entities.Execute("Player.Play");
+    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 5; })) << P.GetPosition();
+    Entities.Execute("Player.Pause");
+    const WId Before = P.MovieWindow()->winId();
+    // Closing a window destroys its native windows: the control's and all
+    // within it. The movie window waits outside, hidden, and is still the
+    // same native window the library draws into.
+    Window->Form->close();
+    Settle(100);
+    ASSERT_TRUE(P.MovieWindow());
+    EXPECT_FALSE(P.MovieWindow()->isVisible());
+    EXPECT_EQ(P.MovieWindow()->winId(), Before);
+    EXPECT_EQ(P.MovieWindow()->parent(), nullptr);
+
+    Window->Form->show();
+    Settle(400);
+    ASSERT_TRUE(P.MovieWindow());
+    EXPECT_TRUE(P.MovieWindow()->isVisible());
+    EXPECT_EQ(P.MovieWindow()->winId(), Before);
+    ASSERT_TRUE(P.MovieWindow()->parent());
+    EXPECT_EQ(P.MovieWindow()->parent()->winId(), static_cast<WId>(VideoWindow.Handle()));
+    Entities.Execute("Player.Play");
+    Settle(300);
+    ExpectBars("playerqt_e2e_shown_again.png");
+    P.Close();
+}
+
+TEST_F(TMovieFixture, AFileTheLibraryCannotReadFailsAndUnloadsIt)
+{
+    const std::string Junk = Folder->path().toStdString() + "/junk.mov";
+    std::ofstream(Junk, std::ios::binary) << std::string(20000, '\x5a');
+    TPlayerQT& P = Make();
+    EXPECT_FALSE(P.LoadFile(Junk));
+    EXPECT_FALSE(LibraryMapped());
+    EXPECT_EQ(P.MovieWindow(), nullptr);
+    EXPECT_FALSE(Video->VideoActive());
+    EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv)
+{
+    ::testing::InitGoogleTest(&Argc, Argv);
+    // PLAYERQT_TRACE=file keeps the engine's trace for a look.
+    if (const char* Trace = std::getenv("PLAYERQT_TRACE")) {
+        std::ofstream{Trace};
+        LogStart(Trace);
+    }
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "no X display: skipped\n");
+        return 77;
+    }
+    QApplication App(Argc, Argv);
+    if (QGuiApplication::platformName() != "xcb") {
+        std::fprintf(stderr, "platform %s is no X server: skipped\n", qPrintable(QGuiApplication::platformName()));
+        return 77;
+    }
+    if (!TQTHelper::Available({"libmpv.so.2"})) {
+        std::fprintf(stderr, "libmpv.so.2 is not installed: skipped\n");
+        return 77;
+    }
+    return RUN_ALL_TESTS();
+}
