@@ -208,3 +208,9 @@ int64_t TPlayerDVD::GetDuration()
 {
     return FGraph->GetDuration();
 }
+
+bool TPlayerDVD::DoMenuKey(const std::string& Key)
+{
+    // The menu keys move between and activate the disc's menu buttons.
+    return FGraph->DVDMenuKey(Key);
+}

@@ -49,6 +49,7 @@ public:
     void DoSeek(int64_t Target) override;
     int64_t GetPosition() override;
     int64_t GetDuration() override;
+    bool DoMenuKey(const std::string& Key) override;
 
     TGraphHelper& Graph() { return *FGraph; }
 

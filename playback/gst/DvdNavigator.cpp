@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -68,6 +69,19 @@ bool SendDvdPointer(GstElement* Navigator, bool Activate, QPoint VideoPoint)
     // The navigator activates a button when the button is let go over it.
     SendUpstream(Navigator, gst_navigation_event_new_mouse_button_press(1, X, Y, GST_NAVIGATION_MODIFIER_NONE));
     return SendUpstream(Navigator, gst_navigation_event_new_mouse_button_release(1, X, Y, GST_NAVIGATION_MODIFIER_NONE));
+}
+
+std::optional<int> DvdMenuKeyCommand(const std::string& Key)
+{
+    static constexpr std::pair<const char*, GstNavigationCommand> Commands[] = {
+        {"Up", GST_NAVIGATION_COMMAND_UP},       {"Down", GST_NAVIGATION_COMMAND_DOWN},
+        {"Left", GST_NAVIGATION_COMMAND_LEFT},   {"Right", GST_NAVIGATION_COMMAND_RIGHT},
+        {"Select", GST_NAVIGATION_COMMAND_ACTIVATE},
+    };
+    for (const auto& [Name, Command] : Commands)
+        if (Key == Name)
+            return Command;
+    return std::nullopt;
 }
 
 bool DvdMenuHasButtons(GstElement* Navigator)

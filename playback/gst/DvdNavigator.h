@@ -32,6 +32,10 @@ TElementPtr MakeDvdNavigator(const std::string& Folder);
 bool SendDvdCommand(GstElement* Navigator, int Command);
 bool SendDvdPointer(GstElement* Navigator, bool Activate, QPoint VideoPoint);
 
+// The navigation command for a menu key of the key map ("Up", "Down",
+// "Left", "Right", "Select"); nothing for any other name.
+std::optional<int> DvdMenuKeyCommand(const std::string& Key);
+
 // True while the navigator shows a menu with buttons to activate.
 bool DvdMenuHasButtons(GstElement* Navigator);
 

@@ -128,6 +128,10 @@ public:
     void DVDSelectAtPosition(QPoint ControlPoint);
     // True when a menu with buttons took the press.
     bool DVDActivateAtPosition(QPoint ControlPoint);
+    // The menu keys ("Up", "Down", "Left", "Right", "Select") move between
+    // and activate a DVD menu's buttons; false when no menu with buttons
+    // shows.
+    bool DVDMenuKey(const std::string& Key);
 
     // TAudioOutputs
     int CountAudioRenderers() override;

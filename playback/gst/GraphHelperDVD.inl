@@ -175,3 +175,12 @@ bool TGraphHelper::DVDActivateAtPosition(QPoint ControlPoint)
     const auto Point = ControlToVideo(ControlPoint, I.VideoRect, DvdFrameSize(I.Navigator.get()));
     return Point && SendDvdPointer(I.Navigator.get(), true, *Point);
 }
+
+bool TGraphHelper::DVDMenuKey(const std::string& Key)
+{
+    TImpl& I = *FImpl;
+    const std::optional<int> Command = DvdMenuKeyCommand(Key);
+    if (!I.IsDVD || !I.Navigator || !Command || !DvdMenuHasButtons(I.Navigator.get()))
+        return false;
+    return SendDvdCommand(I.Navigator.get(), *Command);
+}

@@ -291,6 +291,24 @@ TEST_F(TPlayerDVDFixture, TheMouseHighlightsAndActivatesButtonsWhereverThePictur
     EXPECT_EQ(Entities.GetHolder("DVD.TitleMenu")->Entity, nullptr);
 }
 
+TEST_F(TPlayerDVDFixture, MenuKeysMoveBetweenAndActivateTheButtons)
+{
+    TPlayerDVD& P = PlayMenu();
+    EXPECT_FALSE(P.DoMenuKey("Back")) << "not a menu key";
+    // The play button is selected; the chapter button lies to its right.
+    ASSERT_TRUE(P.DoMenuKey("Right"));
+    ASSERT_TRUE(WaitForColour(ChapterButton, Yellow)) << Describe(PixelAt(ChapterButton));
+    ASSERT_TRUE(P.DoMenuKey("Left"));
+    ASSERT_TRUE(WaitForColour(PlayButton, Yellow)) << Describe(PixelAt(PlayButton));
+    ASSERT_TRUE(P.DoMenuKey("Right"));
+    ASSERT_TRUE(WaitForColour(ChapterButton, Yellow));
+    ASSERT_TRUE(P.DoMenuKey("Select"));
+    ASSERT_TRUE(WaitForTitle()) << P.GetDuration();
+    EXPECT_GE(P.GetPosition(), 4 * Second) << "from the second chapter";
+    // In the title there is no menu: the keys are left to the popup menus.
+    EXPECT_FALSE(P.DoMenuKey("Up"));
+}
+
 // Authoring with jump pads routes every jump through the video manager;
 // this navigator runs such a first-play program into the menu as well.
 TEST_F(TPlayerDVDFixture, ADiscWithJumpPadsStartsWithItsMenu)
