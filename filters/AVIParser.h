@@ -141,6 +141,8 @@ private:
     void ParseInfo(int64_t ListPosition);
     void BuildIndex();
     void MakeOffsetsRelative();
+    // Whether sample entries of the index name the chunks they point at.
+    bool IndexPointsAtChunks();
     void SplitIndex();
     // Bytes the file holds from Position on (0 past its end), at most Wanted.
     uint32_t Available(int64_t Position, uint64_t Wanted);
