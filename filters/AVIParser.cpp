@@ -162,8 +162,31 @@ void TAVIParser::Parse()
         }
         return true;
     });
+    FindIdx1AfterLongMovi();
     if (FTrace)
         LogWrite("-TAVIParser.Parse");
+}
+
+void TAVIParser::FindIdx1AfterLongMovi()
+{
+    // A "movi" list claiming more than the file holds hides the chunks
+    // behind it from the walk above; the index is then found by walking
+    // the list's own chunks up to it.
+    if (FIdx1Position >= 0 || FMoviPosition < 0)
+        return;
+    const int64_t MoviEnd = FMoviPosition + 8 + static_cast<int64_t>(FFile.ReadDWord(FMoviPosition + 4));
+    if (MoviEnd <= FFileSize)
+        return;
+    if (FTrace)
+        LogWrite("TAVIParser.Parse:\"movi\" list runs past the end of the file");
+    WalkChunks(FFile, FMoviPosition + 12, FFileSize - (FMoviPosition + 12), [this](int64_t Position, uint32_t Id, uint32_t, uint32_t) {
+        if (Id != FCC_idx1)
+            return true;
+        if (FTrace)
+            LogWrite(Found("TAVIParser.Parse", "\"idx1\" chunk", Position));
+        FIdx1Position = Position;
+        return false;
+    });
 }
 
 void TAVIParser::ParseHeader(int64_t ListPosition)
@@ -257,7 +280,9 @@ void TAVIParser::LoadIndex(bool Rebuild)
         }
     }
     MakeOffsetsRelative();
+    FIndexDropped = false;
     if (!FIndex.empty() && !IndexPointsAtChunks()) {
+        FIndexDropped = true;
         // Taken at its word, such an index feeds decoders with bytes of
         // other streams or of nothing at all: no index is better.
         if (FTrace)

@@ -127,6 +127,9 @@ public:
     int64_t GetDuration() const;
 
     TCachedFile& File() { return FFile; }
+    // The last LoadIndex found an "idx1" whose entries point at other
+    // chunks and set it aside.
+    bool IndexDropped() const { return FIndexDropped; }
     int64_t MoviPosition() const { return FMoviPosition; }
     int64_t Idx1Position() const { return FIdx1Position; }
     const TAVIMainHeader& MainHeader() const { return FMainHeader; }
@@ -139,6 +142,7 @@ private:
     void ParseHeader(int64_t ListPosition);
     void ParseStreamList(int64_t ListPosition);
     void ParseInfo(int64_t ListPosition);
+    void FindIdx1AfterLongMovi();
     void BuildIndex();
     void MakeOffsetsRelative();
     // Whether sample entries of the index name the chunks they point at.
@@ -156,4 +160,5 @@ private:
     std::vector<TInfoTag> FInfo;
     int64_t FFileSize = -1;  // measured once per Parse or LoadIndex
     bool FTrace = false;
+    bool FIndexDropped = false;
 };

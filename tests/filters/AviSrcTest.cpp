@@ -1,11 +1,14 @@
 // The AVI source element in real pipelines, on AVI files made at test time.
 #include "AviSrc.h"
+#include "BrokenAVI.h"
 #include "MediaData.h"
 #include "TestMedia.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -216,6 +219,17 @@ std::string MakeMpeg4(const std::string& Path, int Frames)
                        + Path);
 }
 
+// 2 s of MPEG-4 at 25 fps with a key frame every 10 frames and a PCM tone,
+// interleaved chunk by chunk as downloads are (avimux writes each stream in
+// one run, so a cut file would lose a whole stream).
+std::string MakeInterleavedFilm(const std::string& Path)
+{
+    const std::string Command = "ffmpeg -v error -y -f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=44100 -t 2 -c:v mpeg4 -g 10 -bf 0 -c:a pcm_s16le "
+                                "-ac 2 '" + Path + "'";
+    return std::system(Command.c_str()) == 0 ? "" : "ffmpeg failed";
+}
+
 }  // namespace
 
 TEST(AviSrc, RefusesWhatItCannotLoadAndStaysLoadable)
@@ -374,4 +388,58 @@ TEST(AviSrc, H264SamplesAndEndOfStream)
     for (const TSeen& B : P.Logs[0]->Buffers)
         Keys += !B.Delta;
     EXPECT_EQ(Keys, 3u);
+}
+
+TEST(AviSrc, BrokenFilesPlayToTheLastCompleteFrameAndSeek)
+{
+    REQUIRE_ELEMENTS("decodebin", "avdec_mpeg4");
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    for (TAVIBreak Kind : {TAVIBreak::CutInMovi, TAVIBreak::GarbageIdx1, TAVIBreak::WrongMoviSize}) {
+        SCOPED_TRACE(BreakName(Kind));
+        TTempFile File(".avi");
+        ASSERT_EQ(MakeInterleavedFilm(File.Path()), "");
+        ASSERT_TRUE(BreakAVI(File.Path(), Kind));
+        const auto Expected = Tables(File.Path());
+        ASSERT_EQ(Expected.size(), 2u);
+        const size_t Frames = Expected[0].size();
+        if (Kind == TAVIBreak::CutInMovi) {
+            EXPECT_GT(Frames, 10u);
+            EXPECT_LT(Frames, 50u);
+        } else {
+            EXPECT_EQ(Frames, 50u);
+        }
+        {
+            TSourcePipeline P(File.Path(), true);
+            std::atomic<int> Pictures{0};
+            g_object_set(P.Sinks[0], "signal-handoffs", TRUE, nullptr);
+            g_signal_connect(P.Sinks[0], "handoff", G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer D) {
+                                 ++*static_cast<std::atomic<int>*>(D);
+                             }),
+                             &Pictures);
+            EXPECT_EQ(P.PlayToEnd(), "");
+            TPadLog& Video = *P.Logs[0];
+            std::lock_guard Guard(Video.Lock);
+            EXPECT_TRUE(Video.Eos);
+            EXPECT_TRUE(P.Logs[1]->Eos);
+            // Every complete chunk, from the first; a chunk cut short ends the stream.
+            ASSERT_GE(Video.Buffers.size() + 1, Frames);
+            EXPECT_LE(Video.Buffers.size(), Frames);
+            EXPECT_EQ(Video.Buffers.front().Pts, 0u);
+            // Every frame pushed is decoded and shown.
+            EXPECT_EQ(static_cast<size_t>(Pictures.load()), Video.Buffers.size());
+        }
+        // A seek into what is left lands on a key frame at or before it:
+        // the real one where the index survives, the frame itself where
+        // the rebuilt index counts every chunk as one.
+        TSourcePipeline P(File.Path(), true);
+        ASSERT_TRUE(P.SetState(GST_STATE_PAUSED));
+        ASSERT_TRUE(P.Seek(GST_MSECOND * 500));
+        EXPECT_EQ(P.PlayToEnd(), "");
+        std::lock_guard Guard(P.Logs[0]->Lock);
+        ASSERT_FALSE(P.Logs[0]->Buffers.empty());
+        const GstClockTime Restart = Kind == TAVIBreak::WrongMoviSize ? GST_MSECOND * 400 : GST_MSECOND * 480;
+        EXPECT_EQ(P.Logs[0]->Buffers.front().Pts, Restart);
+        EXPECT_TRUE(P.Logs[0]->Buffers.front().Discont);
+    }
 }
