@@ -172,10 +172,12 @@ void TAVIParser::FindIdx1AfterLongMovi()
     // A "movi" list claiming more than the file holds hides the chunks
     // behind it from the walk above; the index is then found by walking
     // the list's own chunks up to it.
-    if (FIdx1Position >= 0 || FMoviPosition < 0)
+    FMoviPastEnd = false;
+    if (FMoviPosition < 0)
         return;
     const int64_t MoviEnd = FMoviPosition + 8 + static_cast<int64_t>(FFile.ReadDWord(FMoviPosition + 4));
-    if (MoviEnd <= FFileSize)
+    FMoviPastEnd = MoviEnd > FFileSize;
+    if (!FMoviPastEnd || FIdx1Position >= 0)
         return;
     if (FTrace)
         LogWrite("TAVIParser.Parse:\"movi\" list runs past the end of the file");

@@ -130,6 +130,9 @@ public:
     // The last LoadIndex found an "idx1" whose entries point at other
     // chunks and set it aside.
     bool IndexDropped() const { return FIndexDropped; }
+    // The "movi" list claims more bytes than the file holds from it on: the
+    // file is cut or the list's size is wrong.
+    bool MoviPastEnd() const { return FMoviPastEnd; }
     int64_t MoviPosition() const { return FMoviPosition; }
     int64_t Idx1Position() const { return FIdx1Position; }
     const TAVIMainHeader& MainHeader() const { return FMainHeader; }
@@ -161,4 +164,5 @@ private:
     int64_t FFileSize = -1;  // measured once per Parse or LoadIndex
     bool FTrace = false;
     bool FIndexDropped = false;
+    bool FMoviPastEnd = false;
 };

@@ -64,7 +64,7 @@ bool FrameworkMisreadsAVI(const std::string& FileName)
         return false;
     Parser.Parse();
     Parser.LoadIndex(false);
-    return Parser.IndexDropped() || (Parser.IsBroken() && Parser.Idx1Position() < 0);
+    return Parser.IndexDropped() || Parser.MoviPastEnd();
 }
 
 std::string CodecLookupAddress(const std::string& MissingCodec)

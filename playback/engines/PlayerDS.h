@@ -26,8 +26,10 @@ std::string CodecLookupAddress(const std::string& MissingCodec);
 
 // An AVI file the framework's own demuxer reads wrongly while seeming to
 // succeed: an "idx1" whose entries point at other chunks (it trusts them and
-// shows next to no picture), or a file cut short with its index lost (it
-// drops the video stream). Such files go to the program's own AVI source.
+// shows next to no picture), or a "movi" list claiming more than the file
+// holds: a file cut short with its index lost (it drops streams) or a wrong
+// list size (it plays but cannot seek). Such files go to the program's own
+// AVI source.
 bool FrameworkMisreadsAVI(const std::string& FileName);
 
 class TPlayerDS : public TPlayer {
