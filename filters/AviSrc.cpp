@@ -134,6 +134,14 @@ TCapsPtr StreamCaps(GstElement* Element, const TAVIStream& S, std::string& Codec
         Caps = gst_caps_new_simple("application/x-avi-unknown", "type", G_TYPE_INT, static_cast<int>(Type), nullptr);
     }
     g_free(Strh);
+    // A header that leaves fields open (no format block, a zero rate)
+    // gives caps with ranges; a caps event needs one value each.
+    if (gst_caps_is_any(Caps) || gst_caps_is_empty(Caps)) {
+        gst_caps_unref(Caps);
+        Caps = gst_caps_new_simple("application/x-avi-unknown", "type", G_TYPE_INT, static_cast<int>(Type), nullptr);
+    } else if (!gst_caps_is_fixed(Caps)) {
+        Caps = gst_caps_fixate(Caps);
+    }
     if (CodecName) {
         Codec = CodecName;
         g_free(CodecName);

@@ -67,6 +67,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     gst_init(nullptr, nullptr);
     RegisterAVISource();
+    // A critical warning is a programming error of the element: a crash,
+    // so that the input is kept.
+    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
     return 0;
 }
 

@@ -443,3 +443,43 @@ TEST(AviSrc, BrokenFilesPlayToTheLastCompleteFrameAndSeek)
         EXPECT_TRUE(P.Logs[0]->Buffers.front().Discont);
     }
 }
+
+TEST(AviSrc, HeadersWithOpenFieldsStillGiveFixedCaps)
+{
+    // Video with a handler but no format block: gst-riff answers with
+    // ranges for size and rate, which the source settles on one value.
+    TRiffWriter W;
+    const size_t Riff = W.BeginRiff("AVI ");
+    const size_t Hdrl = W.BeginList("hdrl");
+    W.Chunk("avih", MainHeaderData(0, 2, 2, 16, 16));
+    size_t Strl = W.BeginList("strl");
+    W.Chunk("strh", StreamHeaderData("vids", "MJPG", 0, 0, 2));
+    W.EndList(Strl);
+    Strl = W.BeginList("strl");
+    W.Chunk("strh", StreamHeaderData("auds", "\0\0\0\0", 0, 0, 8, 0));
+    W.Chunk("strf", WaveFormatData(1, 0, 0, 0, 0, 16));
+    W.EndList(Strl);
+    W.EndList(Hdrl);
+    const size_t Movi = W.BeginList("movi");
+    W.Chunk("00dc", "abcd");
+    W.Chunk("01wb", "efgh");
+    W.Chunk("00dc", "ijkl");
+    W.EndList(Movi);
+    W.EndChunk(Riff, false);
+    TTempFile File(".avi", W.Bytes);
+    const GLogLevelFlags Old = g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
+    {
+        TSourcePipeline P(File.Path());
+        ASSERT_EQ(P.Logs.size(), 2u);
+        EXPECT_EQ(P.PlayToEnd(), "");
+        EXPECT_EQ(P.Logs[0]->Buffers.size(), 2u);
+        EXPECT_EQ(P.Logs[1]->Buffers.size(), 1u);
+        for (GList* L = GST_ELEMENT(P.Source)->srcpads; L; L = L->next) {
+            GstCaps* Caps = gst_pad_get_current_caps(GST_PAD(L->data));
+            ASSERT_TRUE(Caps);
+            EXPECT_TRUE(gst_caps_is_fixed(Caps));
+            gst_caps_unref(Caps);
+        }
+    }
+    g_log_set_always_fatal(Old);
+}
