@@ -12,6 +12,9 @@ namespace {
 
 constexpr double UnitsPerSecond = 10000000.0;
 
+// Chunks from this size on bypass the file's read-ahead windows.
+constexpr uint32_t DirectReadSize = 8192;
+
 // Nearest integer, ties to even, held inside the 64-bit range.
 int64_t RoundTime(double Value)
 {
@@ -127,6 +130,11 @@ uint32_t TAVIData::FillSample(int64_t Index, void* Destination, uint32_t Room)
     // read stops short and the stream ends there.
     if (Entry.Length > Room)
         return 0;
+    // A large chunk is read once, in order: straight from the file into the
+    // buffer; through a read-ahead window it would only be copied once more.
+    if (Entry.Length >= DirectReadSize && FParser.MoviPosition() >= 0)
+        return FParser.File().DirectRead(Destination, Entry.Length,
+                                         FParser.MoviPosition() + 16 + static_cast<int64_t>(Entry.Offset));
     return FParser.ReadDataChunk(FStream, Index, Destination);
 }
 

@@ -2,7 +2,7 @@
 // "fakesink sync=false" through the program's AVI source and through the
 // framework's avidemux, each in a child process of its own so that CPU time
 // and peak RSS are that reader's alone; then the time from a flushing seek
-// to the first buffer after it, in a paused pipeline.
+// in a paused pipeline until every sink holds its first buffer after it.
 //
 //   bench_avisrc FILE.avi [SEEKS]
 //
@@ -14,11 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,68 +27,35 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
+// Buffers of the first stream, counted as they leave the reader.
 struct TFirstBuffer {
-    std::mutex Lock;
-    std::condition_variable Arrived;
-    bool Seen = false;
     std::atomic<uint64_t> Buffers{0};
 };
 
 GstPadProbeReturn OnBuffer(GstPad*, GstPadProbeInfo*, gpointer Data)
 {
-    auto& F = *static_cast<TFirstBuffer*>(Data);
-    ++F.Buffers;
-    std::lock_guard Guard(F.Lock);
-    if (!F.Seen) {
-        F.Seen = true;
-        F.Arrived.notify_all();
-    }
+    ++static_cast<TFirstBuffer*>(Data)->Buffers;
     return GST_PAD_PROBE_OK;
 }
 
 struct TRun {
     GstElement* Pipeline = nullptr;
     TFirstBuffer First;
-    bool Watched = false;  // the probe sits on the first pad only
 };
 
-void LinkToFakesink(GstElement*, GstPad* Pad, gpointer Data)
+// The reader with its two streams (the file has one video and one audio
+// stream) each into a fakesink; buffers are counted at the video sink.
+void Build(TRun& R, const std::string& Mode, const std::string& File)
 {
-    auto& R = *static_cast<TRun*>(Data);
-    GstElement* Sink = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(Sink, "sync", FALSE, nullptr);
-    gst_bin_add(GST_BIN(R.Pipeline), Sink);
-    gst_element_sync_state_with_parent(Sink);
-    GstPad* In = gst_element_get_static_pad(Sink, "sink");
-    gst_pad_link(Pad, In);
-    gst_object_unref(In);
-    if (!R.Watched) {
-        R.Watched = true;
-        gst_pad_add_probe(Pad, GST_PAD_PROBE_TYPE_BUFFER, &OnBuffer, &R.First, nullptr);
-    }
-}
-
-GstElement* Build(TRun& R, const std::string& Mode, const std::string& File)
-{
-    R.Pipeline = gst_pipeline_new(nullptr);
-    if (Mode == "avisrc") {
-        GstElement* Source = gst_element_factory_make(AVISourceFactory, nullptr);
-        gst_bin_add(GST_BIN(R.Pipeline), Source);
-        g_object_set(Source, "location", File.c_str(), nullptr);
-        std::vector<GstPad*> Pads;
-        for (GList* L = Source->srcpads; L; L = L->next)
-            Pads.push_back(GST_PAD(L->data));
-        for (GstPad* Pad : Pads)
-            LinkToFakesink(Source, Pad, &R);
-    } else {
-        GstElement* Source = gst_element_factory_make("filesrc", nullptr);
-        GstElement* Demux = gst_element_factory_make("avidemux", nullptr);
-        g_object_set(Source, "location", File.c_str(), nullptr);
-        gst_bin_add_many(GST_BIN(R.Pipeline), Source, Demux, nullptr);
-        gst_element_link(Source, Demux);
-        g_signal_connect(Demux, "pad-added", G_CALLBACK(&LinkToFakesink), &R);
-    }
-    return R.Pipeline;
+    const std::string Description =
+        Mode == "avisrc" ? std::string(AVISourceFactory) + " name=r location=\"" + File + "\" r.src_0 ! fakesink name=v sync=false r.src_1 ! fakesink sync=false"
+                         : "filesrc location=\"" + File + "\" ! avidemux name=r r.video_0 ! fakesink name=v sync=false r.audio_0 ! fakesink sync=false";
+    R.Pipeline = gst_parse_launch(Description.c_str(), nullptr);
+    GstElement* Sink = gst_bin_get_by_name(GST_BIN(R.Pipeline), "v");
+    GstPad* Pad = gst_element_get_static_pad(Sink, "sink");
+    gst_pad_add_probe(Pad, GST_PAD_PROBE_TYPE_BUFFER, &OnBuffer, &R.First, nullptr);
+    gst_object_unref(Pad);
+    gst_object_unref(Sink);
 }
 
 bool WaitForEnd(GstElement* Pipeline)
@@ -120,24 +85,25 @@ int Child(const std::string& Job, const std::string& Mode, const std::string& Fi
         std::printf("%d %.3f %llu\n", Ok ? 1 : 0, Wall, static_cast<unsigned long long>(R.First.Buffers.load()));
     } else {
         gst_element_set_state(R.Pipeline, GST_STATE_PAUSED);
-        gst_element_get_state(R.Pipeline, nullptr, nullptr, 30 * GST_SECOND);
+        // A demuxer shows its streams only after PAUSED: wait until they
+        // answer the duration and their sinks have prerolled.
         gint64 Duration = 0;
-        gst_element_query_duration(R.Pipeline, GST_FORMAT_TIME, &Duration);
+        for (int Try = 0; Try < 300 && !gst_element_query_duration(R.Pipeline, GST_FORMAT_TIME, &Duration); ++Try)
+            g_usleep(10000);
+        if (gst_element_get_state(R.Pipeline, nullptr, nullptr, 30 * GST_SECOND) != GST_STATE_CHANGE_SUCCESS || Duration <= 0)
+            std::fprintf(stderr, "%s: no preroll or no duration\n", Mode.c_str());
         std::vector<double> Times;
         for (int N = 0; N < Seeks && Duration > 0; ++N) {
             // Spread over the file, never twice at the same place.
             const gint64 Target = Duration / (Seeks + 1) * (N + 1) + (N % 7) * GST_MSECOND * 130;
-            {
-                std::lock_guard Guard(R.First.Lock);
-                R.First.Seen = false;
-            }
+            // From the seek until every sink holds its first buffer after it.
             const auto Start = TClock::now();
-            gst_element_seek_simple(R.Pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, Target);
-            std::unique_lock Guard(R.First.Lock);
-            if (R.First.Arrived.wait_for(Guard, std::chrono::seconds(10), [&] { return R.First.Seen; }))
+            if (!gst_element_seek_simple(R.Pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, Target))
+                continue;
+            if (gst_element_get_state(R.Pipeline, nullptr, nullptr, 10 * GST_SECOND) == GST_STATE_CHANGE_SUCCESS)
                 Times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - Start).count());
-            Guard.unlock();
-            gst_element_get_state(R.Pipeline, nullptr, nullptr, 10 * GST_SECOND);
+            else
+                std::fprintf(stderr, "%s: seek %d did not preroll in 10 s\n", Mode.c_str(), N);
         }
         std::sort(Times.begin(), Times.end());
         const double Median = Times.empty() ? -1 : Times[Times.size() / 2];
@@ -196,7 +162,7 @@ int main(int Argc, char** Argv)
     }
     const std::string File = Argv[1];
     const int Seeks = Argc > 2 ? std::atoi(Argv[2]) : 20;
-    std::printf("%-9s %8s %9s %8s %9s   %s\n", "reader", "cpu s", "peak MiB", "wall s", "buffers", "seek to first buffer");
+    std::printf("%-9s %8s %9s %8s %9s   %s\n", "reader", "cpu s", "peak MiB", "wall s", "video buf", "seek to first buffer in every sink");
     double Cpu[2] = {0, 0};
     int Row = 0;
     for (const char* Mode : {"avisrc", "avidemux"}) {
