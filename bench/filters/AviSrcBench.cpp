@@ -45,11 +45,14 @@ struct TRun {
 
 // The reader with its two streams (the file has one video and one audio
 // stream) each into a fakesink; buffers are counted at the video sink.
+// avidemux pushes every stream from one thread, so without a queue per
+// stream the first sink to preroll blocks the others; the AVI source has
+// a thread per pad and needs none.
 void Build(TRun& R, const std::string& Mode, const std::string& File)
 {
     const std::string Description =
         Mode == "avisrc" ? std::string(AVISourceFactory) + " name=r location=\"" + File + "\" r.src_0 ! fakesink name=v sync=false r.src_1 ! fakesink sync=false"
-                         : "filesrc location=\"" + File + "\" ! avidemux name=r r.video_0 ! fakesink name=v sync=false r.audio_0 ! fakesink sync=false";
+                         : "filesrc location=\"" + File + "\" ! avidemux name=r r.video_0 ! queue ! fakesink name=v sync=false r.audio_0 ! queue ! fakesink sync=false";
     R.Pipeline = gst_parse_launch(Description.c_str(), nullptr);
     GstElement* Sink = gst_bin_get_by_name(GST_BIN(R.Pipeline), "v");
     GstPad* Pad = gst_element_get_static_pad(Sink, "sink");
