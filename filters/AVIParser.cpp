@@ -25,6 +25,9 @@ constexpr uint32_t FCC_strf = MakeFourCC("strf");
 constexpr uint32_t FCC_vids = MakeFourCC("vids");
 constexpr uint32_t FCC_auds = MakeFourCC("auds");
 
+// Entries of idx1 whose chunk ids are checked against "movi".
+constexpr size_t IndexProbes = 17;
+
 // A rebuilt index stops after the entry numbered 100001 (0-based).
 constexpr size_t MaxRebuiltEntries = 100002;
 
@@ -159,8 +162,33 @@ void TAVIParser::Parse()
         }
         return true;
     });
+    FindIdx1AfterLongMovi();
     if (FTrace)
         LogWrite("-TAVIParser.Parse");
+}
+
+void TAVIParser::FindIdx1AfterLongMovi()
+{
+    // A "movi" list claiming more than the file holds hides the chunks
+    // behind it from the walk above; the index is then found by walking
+    // the list's own chunks up to it.
+    FMoviPastEnd = false;
+    if (FMoviPosition < 0)
+        return;
+    const int64_t MoviEnd = FMoviPosition + 8 + static_cast<int64_t>(FFile.ReadDWord(FMoviPosition + 4));
+    FMoviPastEnd = MoviEnd > FFileSize;
+    if (!FMoviPastEnd || FIdx1Position >= 0)
+        return;
+    if (FTrace)
+        LogWrite("TAVIParser.Parse:\"movi\" list runs past the end of the file");
+    WalkChunks(FFile, FMoviPosition + 12, FFileSize - (FMoviPosition + 12), [this](int64_t Position, uint32_t Id, uint32_t, uint32_t) {
+        if (Id != FCC_idx1)
+            return true;
+        if (FTrace)
+            LogWrite(Found("TAVIParser.Parse", "\"idx1\" chunk", Position));
+        FIdx1Position = Position;
+        return false;
+    });
 }
 
 void TAVIParser::ParseHeader(int64_t ListPosition)
@@ -254,6 +282,15 @@ void TAVIParser::LoadIndex(bool Rebuild)
         }
     }
     MakeOffsetsRelative();
+    FIndexDropped = false;
+    if (!FIndex.empty() && !IndexPointsAtChunks()) {
+        FIndexDropped = true;
+        // Taken at its word, such an index feeds decoders with bytes of
+        // other streams or of nothing at all: no index is better.
+        if (FTrace)
+            LogWrite("TAVIParser.LoadIndex:\"idx1\" does not point at its chunks, index dropped");
+        FIndex.clear();
+    }
     if (FIndex.empty() && Rebuild)
         BuildIndex();
     SplitIndex();
@@ -278,6 +315,37 @@ void TAVIParser::MakeOffsetsRelative()
         LogWrite("TAVIParser.LoadIndex:Absolute offsets in \"idx1\"");
     for (TAVIIndexEntry& Entry : FIndex)
         Entry.Offset -= static_cast<uint32_t>(Base);
+}
+
+bool TAVIParser::IndexPointsAtChunks()
+{
+    // Without "movi" nothing is read through the index anyway.
+    if (FMoviPosition < 0)
+        return true;
+    // The first and last entries and a spread between them; an entry past
+    // the end of a cut file proves nothing either way.
+    const size_t Count = FIndex.size();
+    const size_t Probes = std::min<size_t>(Count, IndexProbes);
+    const int64_t Base = FMoviPosition + 8;
+    size_t Checked = 0;
+    size_t Wrong = 0;
+    for (size_t P = 0; P < Probes; ++P) {
+        const size_t I = Probes == 1 ? 0 : P * (Count - 1) / (Probes - 1);
+        const TAVIIndexEntry& Entry = FIndex[I];
+        const int64_t At = Base + static_cast<int64_t>(Entry.Offset);
+        if (At + 4 > FFileSize)
+            continue;
+        ++Checked;
+        // The stream number (the first two characters) must match; writers
+        // differ in the rest ("00dc" in the index, "00db" in "movi").
+        if ((FFile.ReadDWord(At) & 0xFFFF) != (Entry.ChunkId & 0xFFFF))
+            ++Wrong;
+    }
+    const bool Sound = Checked > 0 && Wrong * 2 <= Checked;
+    if (!Sound && FTrace)
+        LogWrite("TAVIParser.LoadIndex:" + std::to_string(Wrong) + " of " + std::to_string(Checked)
+                 + " entries checked point at other chunks");
+    return Sound;
 }
 
 void TAVIParser::BuildIndex()

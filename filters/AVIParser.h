@@ -127,6 +127,12 @@ public:
     int64_t GetDuration() const;
 
     TCachedFile& File() { return FFile; }
+    // The last LoadIndex found an "idx1" whose entries point at other
+    // chunks and set it aside.
+    bool IndexDropped() const { return FIndexDropped; }
+    // The "movi" list claims more bytes than the file holds from it on: the
+    // file is cut or the list's size is wrong.
+    bool MoviPastEnd() const { return FMoviPastEnd; }
     int64_t MoviPosition() const { return FMoviPosition; }
     int64_t Idx1Position() const { return FIdx1Position; }
     const TAVIMainHeader& MainHeader() const { return FMainHeader; }
@@ -139,8 +145,11 @@ private:
     void ParseHeader(int64_t ListPosition);
     void ParseStreamList(int64_t ListPosition);
     void ParseInfo(int64_t ListPosition);
+    void FindIdx1AfterLongMovi();
     void BuildIndex();
     void MakeOffsetsRelative();
+    // Whether sample entries of the index name the chunks they point at.
+    bool IndexPointsAtChunks();
     void SplitIndex();
     // Bytes the file holds from Position on (0 past its end), at most Wanted.
     uint32_t Available(int64_t Position, uint64_t Wanted);
@@ -154,4 +163,6 @@ private:
     std::vector<TInfoTag> FInfo;
     int64_t FFileSize = -1;  // measured once per Parse or LoadIndex
     bool FTrace = false;
+    bool FIndexDropped = false;
+    bool FMoviPastEnd = false;
 };

@@ -1,10 +1,13 @@
 #include "PlayerDS.h"
 
+#include "AVIParser.h"
 #include "AudioHelper.h"
+#include "AviSrc.h"
 #include "CachedFile.h"
 #include "KeyFrames.h"
 #include "MultiLog.h"
 #include "Paths.h"
+#include "ResultCodes.h"
 #include "Settings.h"
 #include "TextUtils.h"
 #include "VideoHelper.h"
@@ -53,6 +56,17 @@ std::string LookupLocalCodec(const std::string& Key, const std::string& CodecFol
     return Path;
 }
 
+bool FrameworkMisreadsAVI(const std::string& FileName)
+{
+    TCachedFile File(FileName);
+    TAVIParser Parser(File);
+    if (!Parser.IsAVI())
+        return false;
+    Parser.Parse();
+    Parser.LoadIndex(false);
+    return Parser.IndexDropped() || Parser.MoviPastEnd();
+}
+
 std::string CodecLookupAddress(const std::string& MissingCodec)
 {
     return "https://example.org/valmora/codec/?" + MissingCodec;
@@ -87,6 +101,12 @@ bool TPlayerDS::DoLoadFile(const std::string& FileName)
     LogResult("TPlayerDS.DoLoadFile:DSH.RenderFile=", Result);
     FRendered = Result >= 0;
     FAllRendered = Result == 0;
+    FMisreadAVI = FrameworkMisreadsAVI(FileName);
+    if (FRendered && FMisreadAVI) {
+        // It seemed to play, but without most of the file.
+        LogWrite("TPlayerDS.DoLoadFile:the framework's demuxer misreads this AVI file");
+        FRendered = FAllRendered = false;
+    }
     if (!FRendered) {
         FGraph->ClearGraph();
         if (!BuildCustom(FileName)) {
@@ -130,19 +150,39 @@ bool TPlayerDS::BuildCustom(const std::string& FileName)
         // dedicated source to fall back to.
         return false;
     }
-    // The framework's own AVI demuxer, without type finding in front.
-    const int32_t Result = FGraph->RenderWithDemuxer(FileName, "avidemux");
-    LogResult("TPlayerDS.CreateAVISplitter:DSH.ConnectFilters=", Result);
-    if (Result >= 0) {
-        FRendered = true;
-        FAllRendered = Result == 0;
-        return true;
+    // The framework's own AVI demuxer, without type finding in front,
+    // unless it is known to misread the file.
+    if (!FMisreadAVI) {
+        const int32_t Result = FGraph->RenderWithDemuxer(FileName, "avidemux");
+        LogResult("TPlayerDS.CreateAVISplitter:DSH.ConnectFilters=", Result);
+        if (Result >= 0) {
+            FRendered = true;
+            FAllRendered = Result == 0;
+            return true;
+        }
     }
+    return BuildAdvancedAVISource(FileName);
+}
+
+bool TPlayerDS::BuildAdvancedAVISource(const std::string& FileName)
+{
     FGraph->ClearGraph();
-    // The program's own AVI source comes with its element; until then
-    // nothing is left to try.
-    LogWrite("TPlayerDS.BuildAdvancedAVISource: not available");
-    return false;
+    if (!RegisterAVISource()) {
+        LogResult("TPlayerDS.BuildAdvancedAVISource:Graph.AddFilter", E_FAIL);
+        return false;
+    }
+    // The element refusing the file and nothing of it rendering both leave
+    // the graph without it.
+    const int32_t Result = FGraph->RenderWithSource(FileName, AVISourceFactory, "Advanced AVI Source");
+    LogResult("TPlayerDS.BuildAdvancedAVISource:DSH.RenderPins=", Result);
+    if (Result < 0) {
+        FGraph->ClearGraph();
+        LogResult("TPlayerDS.BuildAdvancedAVISource:AviSrc.Load", Result);
+        return false;
+    }
+    FRendered = true;
+    FAllRendered = Result == 0;
+    return true;
 }
 
 void TPlayerDS::RenderRemainingPins(const std::string& FileName)

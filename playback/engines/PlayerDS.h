@@ -1,6 +1,6 @@
 // The engine for every file that is neither a DVD nor a QuickTime movie.
 // Beyond what the graph renders by itself it falls back to the framework's
-// AVI demuxer, loads decoders shipped in the program's "Codecs/" folder,
+// AVI demuxer and then to the program's own AVI source, loads decoders shipped in the program's "Codecs/" folder,
 // names the first missing codec in a web look-up window, and keeps the key
 // frames of AVI files so that seeks can land on them.
 #pragma once
@@ -23,6 +23,14 @@ std::string LookupLocalCodec(const std::string& Key, const std::string& CodecFol
 
 // The address the web look-up window opens for a missing codec.
 std::string CodecLookupAddress(const std::string& MissingCodec);
+
+// An AVI file the framework's own demuxer reads wrongly while seeming to
+// succeed: an "idx1" whose entries point at other chunks (it trusts them and
+// shows next to no picture), or a "movi" list claiming more than the file
+// holds: a file cut short with its index lost (it drops streams) or a wrong
+// list size (it plays but cannot seek). Such files go to the program's own
+// AVI source.
+bool FrameworkMisreadsAVI(const std::string& FileName);
 
 class TPlayerDS : public TPlayer {
 public:
@@ -51,6 +59,7 @@ public:
 private:
     TVideoWindow* VideoWindow();
     bool BuildCustom(const std::string& FileName);
+    bool BuildAdvancedAVISource(const std::string& FileName);
     void RenderRemainingPins(const std::string& FileName);
     void NoteMissingCodec(const std::string& Key);
     void ReportMissingCodec();
@@ -63,5 +72,6 @@ private:
     std::vector<int64_t> FKeyFrames;
     bool FRendered = false;
     bool FAllRendered = false;
+    bool FMisreadAVI = false;
     std::string FMissingCodec;
 };

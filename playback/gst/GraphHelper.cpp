@@ -160,6 +160,8 @@ struct TGraphHelper::TImpl {
     std::vector<std::string> FailedSteps;
 
     std::atomic<bool> AllStreamsFound{false};
+    // Buffers each demuxed stream has delivered, in the order they appeared.
+    std::vector<std::unique_ptr<std::atomic<uint64_t>>> Delivered;
     std::atomic<bool> BusPending{false};
     std::atomic<bool> FramePending{false};
     std::atomic<bool> PrerollPending{false};
@@ -289,10 +291,38 @@ struct TGraphHelper::TImpl {
         gst_element_sync_state_with_parent(Decode);
         gst_element_sync_state_with_parent(Queue);
         TPadPtr In(gst_element_get_static_pad(Queue, "sink"));
+        std::atomic<uint64_t>* Count;
+        {
+            std::lock_guard Guard(Self->Lock);
+            Self->Delivered.push_back(std::make_unique<std::atomic<uint64_t>>(0));
+            Count = Self->Delivered.back().get();
+        }
+        // The counter lives until Clear, which stops every stream first.
+        gst_pad_add_probe(Pad, GST_PAD_PROBE_TYPE_BUFFER, &TImpl::CountBuffer, Count, nullptr);
         if (!Linked || gst_pad_link(Pad, In.get()) != GST_PAD_LINK_OK) {
             std::lock_guard Guard(Self->Lock);
             Self->FailedSteps.push_back("Pad.Link(" + ElementName(GST_OBJECT(Pad)) + ",decodebin)");
         }
+    }
+
+    static GstPadProbeReturn CountBuffer(GstPad*, GstPadProbeInfo*, gpointer Data)
+    {
+        ++*static_cast<std::atomic<uint64_t>*>(Data);
+        return GST_PAD_PROBE_OK;
+    }
+
+    // True when a demuxed stream reached the preroll without one buffer: the
+    // demuxer exposed it and then gave it nothing (an index it cannot use).
+    bool StreamWithoutData()
+    {
+        std::lock_guard Guard(Lock);
+        for (size_t N = 0; N < Delivered.size(); ++N) {
+            if (Delivered[N]->load() == 0) {
+                LogWrite("TGraphHelper.RenderFile:stream " + std::to_string(N) + " delivered nothing");
+                return true;
+            }
+        }
+        return false;
     }
 
     static GstFlowReturn OnNewSample(GstAppSink*, gpointer Data)
@@ -682,6 +712,7 @@ struct TGraphHelper::TImpl {
             }
         }
         std::lock_guard Guard(Lock);
+        Delivered.clear();
         if (Audio.Bin)
             gst_element_set_state(Audio.Bin.get(), GST_STATE_NULL);
         Audio = TAudioOutput();
@@ -704,8 +735,10 @@ struct TGraphHelper::TImpl {
     }
 
     // The file source into decodebin, or into the named demuxer with a
-    // decodebin per stream; every decoded stream gets its renderer chain.
-    int32_t Render(const std::string& FileName, const std::string& Demuxer)
+    // decodebin per stream; or, with SourceName, the named source element
+    // given the file and each of its pads rendered the same way. Every
+    // decoded stream gets its renderer chain.
+    int32_t Render(const std::string& FileName, const std::string& Demuxer, const std::string& SourceName = {})
     {
         if (!Pipeline)
             return RenderUnreadable;
@@ -718,24 +751,29 @@ struct TGraphHelper::TImpl {
         PrepareSinks();
 
         const std::string Splitter = Demuxer.empty() ? std::string("decodebin") : Demuxer;
-        TElementPtr Source = MakeElement("filesrc", "source");
-        TElementPtr Split = MakeElement(Splitter.c_str(), "splitter");
-        if (!Source || !Split) {
-            Alert("ElementFactory.Make(" + (Source ? Splitter : std::string("filesrc")) + ")");
-            return RenderUnreadable;
-        }
-        g_object_set(Source.get(), "location", FileName.c_str(), nullptr);
-        if (Demuxer.empty()) {
-            g_signal_connect(Split.get(), "pad-added", G_CALLBACK(&TImpl::OnPadAdded), this);
-            g_signal_connect(Split.get(), "unknown-type", G_CALLBACK(&TImpl::OnUnknownType), this);
+        if (!SourceName.empty()) {
+            if (!AddOwnSource(FileName, Demuxer, SourceName))
+                return RenderUnreadable;
         } else {
-            g_signal_connect(Split.get(), "pad-added", G_CALLBACK(&TImpl::OnDemuxedStream), this);
-            g_signal_connect(Split.get(), "no-more-pads", G_CALLBACK(&TImpl::OnAllStreamsFound), this);
-        }
-        gst_bin_add_many(GST_BIN(Pipeline.get()), Source.get(), Split.get(), nullptr);
-        if (!gst_element_link(Source.get(), Split.get())) {
-            Alert("Element.Link(filesrc," + Splitter + ")");
-            return RenderUnreadable;
+            TElementPtr Source = MakeElement("filesrc", "source");
+            TElementPtr Split = MakeElement(Splitter.c_str(), "splitter");
+            if (!Source || !Split) {
+                Alert("ElementFactory.Make(" + (Source ? Splitter : std::string("filesrc")) + ")");
+                return RenderUnreadable;
+            }
+            g_object_set(Source.get(), "location", FileName.c_str(), nullptr);
+            if (Demuxer.empty()) {
+                g_signal_connect(Split.get(), "pad-added", G_CALLBACK(&TImpl::OnPadAdded), this);
+                g_signal_connect(Split.get(), "unknown-type", G_CALLBACK(&TImpl::OnUnknownType), this);
+            } else {
+                g_signal_connect(Split.get(), "pad-added", G_CALLBACK(&TImpl::OnDemuxedStream), this);
+                g_signal_connect(Split.get(), "no-more-pads", G_CALLBACK(&TImpl::OnAllStreamsFound), this);
+            }
+            gst_bin_add_many(GST_BIN(Pipeline.get()), Source.get(), Split.get(), nullptr);
+            if (!gst_element_link(Source.get(), Split.get())) {
+                Alert("Element.Link(filesrc," + Splitter + ")");
+                return RenderUnreadable;
+            }
         }
 
         // A file that cannot be played makes the state change fail; that
@@ -755,6 +793,10 @@ struct TGraphHelper::TImpl {
             Prerolled = Demuxer.empty() || WaitForStreams();
             break;
         }
+        // The program's own source ends an empty stream at once, which is
+        // no fault; a demuxer's stream without data is.
+        if (Prerolled && !Demuxer.empty() && SourceName.empty() && StreamWithoutData())
+            Prerolled = false;
 
         size_t Rendered, Missing;
         std::vector<std::string> Failed;
@@ -780,6 +822,42 @@ struct TGraphHelper::TImpl {
 
     int32_t RenderDVD(const std::string& FileName);
     static void OnDvdPad(GstElement*, GstPad* Pad, gpointer Data);
+
+    // The source element made by Factory, named Name, loaded with the file
+    // through its "location" property; its pads exist once it has the file.
+    // False, with the element out of the graph again, when it refuses it.
+    bool AddOwnSource(const std::string& FileName, const std::string& Factory, const std::string& Name)
+    {
+        TElementPtr Source = MakeElement(Factory.c_str(), Name.c_str());
+        if (!Source) {
+            Alert("ElementFactory.Make(" + Factory + ")");
+            return false;
+        }
+        gst_bin_add(GST_BIN(Pipeline.get()), Source.get());
+        g_object_set(Source.get(), "location", FileName.c_str(), nullptr);
+        gchar* Loaded = nullptr;
+        g_object_get(Source.get(), "location", &Loaded, nullptr);
+        const bool Ok = Loaded != nullptr;
+        g_free(Loaded);
+        if (!Ok) {
+            LogWrite("TGraphHelper.RenderFile:" + Name + " refused " + FileName);
+            gst_bin_remove(GST_BIN(Pipeline.get()), Source.get());
+            return false;
+        }
+        std::vector<TPadPtr> Pads;
+        GstIterator* It = gst_element_iterate_src_pads(Source.get());
+        GValue Item = G_VALUE_INIT;
+        while (gst_iterator_next(It, &Item) == GST_ITERATOR_OK) {
+            Pads.emplace_back(GST_PAD(g_value_dup_object(&Item)));
+            g_value_reset(&Item);
+        }
+        g_value_unset(&Item);
+        gst_iterator_free(It);
+        for (TPadPtr& Pad : Pads)
+            OnDemuxedStream(Source.get(), Pad.get(), this);
+        AllStreamsFound = true;
+        return true;
+    }
 
     GstElement* AudioChain(int Index)
     {
@@ -863,6 +941,14 @@ int32_t TGraphHelper::RenderWithDemuxer(const std::string& FileName, const std::
     if (!FImpl->Pipeline)
         BuildGraph();
     return FImpl->Render(FileName, DemuxerFactory);
+}
+
+int32_t TGraphHelper::RenderWithSource(const std::string& FileName, const std::string& SourceFactory,
+                                       const std::string& ElementName)
+{
+    if (!FImpl->Pipeline)
+        BuildGraph();
+    return FImpl->Render(FileName, SourceFactory, ElementName);
 }
 
 void TGraphHelper::ClearGraph() { FImpl->Clear(); }

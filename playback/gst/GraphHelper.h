@@ -65,6 +65,12 @@ public:
     // source straight into the named demuxer ("avidemux"), without type
     // finding, each of its streams rendered as RenderFile does. Same results.
     int32_t RenderWithDemuxer(const std::string& FileName, const std::string& DemuxerFactory);
+    // The program's own source element (registered by the caller) under
+    // ElementName, given the file through its "location" property, each of
+    // its pads rendered as above. RenderUnreadable, with the element removed
+    // again, when it refuses the file.
+    int32_t RenderWithSource(const std::string& FileName, const std::string& SourceFactory,
+                             const std::string& ElementName);
     void ClearGraph();
     void AnalyzeGraph();
     void ReleaseGraph();

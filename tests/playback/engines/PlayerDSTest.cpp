@@ -3,6 +3,8 @@
 // codec nobody has still plays its sound and names the missing codec in the
 // web look-up window; a file nothing can read fails with its extension as
 // the missing codec; decoders shipped beside the program are found by key.
+#include "BrokenAVI.h"
+#include "MultiLog.h"
 #include "PlayerDS.h"
 #include "Settings.h"
 #include "TestMedia.h"
@@ -19,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -185,6 +188,64 @@ TEST_F(TPlayerDSFixture, UnreadableFileFailsAndNamesItsExtension)
     EXPECT_FALSE(P.LoadFile(Junk));
     EXPECT_EQ(Modals, std::vector<std::string>{"WebRequest " + CodecLookupAddress("ext=xyz")});
     EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
+}
+
+TEST_F(TPlayerDSFixture, BrokenAVIFilesPlayAndSeek)
+{
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    struct TCase {
+        TAVIBreak Kind;
+        bool OwnSource;  // the framework's demuxer misreads it
+    };
+    const TCase Cases[] = {{TAVIBreak::CutInMovi, true}, {TAVIBreak::GarbageIdx1, true}, {TAVIBreak::WrongMoviSize, true}};
+    // Seeks go where they are asked; the source itself restarts at the key
+    // frame before and shows nothing before the target.
+    Settings.WriteString("Seek.KeyFrameSeek", "0");
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(BreakName(C.Kind));
+        // 4 s, interleaved: MPEG-4 with a key frame every 10 frames and PCM.
+        const std::string Film = PathOf("broken.avi");
+        ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i "
+                               "sine=sample_rate=44100 -t 4 -c:v mpeg4 -g 10 -bf 0 -c:a pcm_s16le -ac 2 '" + Film + "'")
+                                  .c_str()),
+                  0);
+        ASSERT_TRUE(BreakAVI(Film, C.Kind));
+        EXPECT_EQ(FrameworkMisreadsAVI(Film), C.OwnSource);
+        const std::string LogFile = PathOf("trace.log");
+        std::ofstream(LogFile).close();
+        LogStart(LogFile);
+        auto Trace = [&] {
+            std::ifstream In(LogFile);
+            return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+        };
+        TPlayerDS& P = Make();
+        ASSERT_TRUE(P.LoadFile(Film));
+        EXPECT_EQ(Trace().find("TPlayerDS.BuildAdvancedAVISource:DSH.RenderPins=(S_OK)") != std::string::npos,
+                  C.OwnSource);
+        EXPECT_TRUE(P.HasVideo());
+        EXPECT_TRUE(P.HasAudio());
+        EXPECT_EQ(Window.VideoSize, QPoint(160, 120));
+        Entities.Execute("Player.Play");
+        ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 2; }));
+        Entities.Execute("Player.Pause");
+        // The cut file still holds its first second and a half.
+        Entities.SetValue("Player.Seek", Second);
+        Entities.Invoke("Player.Seek");
+        EXPECT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second) <= Second / 5; }))
+            << P.GetPosition() << [&] {
+                   std::string Lines, Line;
+                   std::istringstream In(Trace());
+                   while (std::getline(In, Line))
+                       if (Line.find("Seek") != std::string::npos || Line.find("SetPos") != std::string::npos
+                           || Line.find("Position") != std::string::npos || Line.find("TGraph") != std::string::npos)
+                           Lines += Line + "\n";
+                   return Lines;
+               }();
+        LogShutdown();
+        P.Close();
+        Player.reset();
+    }
 }
 
 TEST(LocalCodecs, FoundByKeyOnlyWhenTheirFileIsThere)
