@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "TestMedia.h"
 #include "VideoWindow.h"
+#include "WaitFor.h"
 
 #include <gst/gst.h>
 
@@ -23,19 +24,6 @@
 namespace {
 
 constexpr int64_t Second = OneSecond;
-
-bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (!Done()) {
-        if (Timer.elapsed() > Milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // 3 s of 160x120 MJPEG bars at 25 fps with a 44.1 kHz stereo tone.
 std::string MakeFilm(const std::string& Path)
