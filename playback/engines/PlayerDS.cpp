@@ -2,6 +2,7 @@
 
 #include "AudioHelper.h"
 #include "CachedFile.h"
+#include "GraphVideo.h"
 #include "KeyFrames.h"
 #include "MultiLog.h"
 #include "Paths.h"
@@ -60,10 +61,7 @@ std::string CodecLookupAddress(const std::string& MissingCodec)
 
 TPlayerDS::TPlayerDS(TPlayerContext Context) : TPlayer(Context)
 {
-    TGraphContext GraphContext;
-    GraphContext.ShowAlert = Context.ShowAlert;
-    GraphContext.Settings = Context.Settings;
-    FGraph = std::make_unique<TGraphHelper>(GraphContext);
+    FGraph = MakeGraphHelper(Context);
 }
 
 TPlayerDS::~TPlayerDS()
@@ -75,7 +73,7 @@ TPlayerDS::~TPlayerDS()
 
 TVideoWindow* TPlayerDS::VideoWindow()
 {
-    return dynamic_cast<TVideoWindow*>(Entities().GetHolder("Application.VideoWindow")->Entity);
+    return FindVideoWindow(Entities());
 }
 
 bool TPlayerDS::DoLoadFile(const std::string& FileName)
@@ -199,13 +197,7 @@ void TPlayerDS::ReportMissingCodec()
 
 void TPlayerDS::AttachVideo()
 {
-    TVideoWindow* Window = VideoWindow();
-    if (!Window)
-        return;
-    if (FGraph->VideoOutput() == TVideoOutput::Overlay)
-        FGraph->SetOwner(Window->Handle());
-    else
-        FGraph->OnFrame = [Window](const QImage& Frame) { Window->ShowFrame(Frame); };
+    AttachGraphVideo(*FGraph, VideoWindow());
 }
 
 void TPlayerDS::PlaceVideo()
@@ -221,13 +213,7 @@ void TPlayerDS::PlaceVideo()
 
 void TPlayerDS::DoClose()
 {
-    if (FHasVideo) {
-        FGraph->SetOwner(0);
-        FGraph->OnFrame = nullptr;
-        if (TVideoWindow* Window = VideoWindow())
-            Window->ShowLogo(true);
-    }
-    FGraph->ReleaseGraph();
+    CloseGraphVideo(*FGraph, FHasVideo, Entities());
 }
 
 void TPlayerDS::DoCreateEntities()

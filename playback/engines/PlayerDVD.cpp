@@ -2,6 +2,7 @@
 
 #include "DvdDisc.h"
 #include "DvdNavigator.h"
+#include "GraphVideo.h"
 #include "MultiLog.h"
 #include "TextUtils.h"
 #include "VideoWindow.h"
@@ -45,10 +46,7 @@ TDiscCheck CheckDisc(const std::string& Checker, const std::string& Folder, int 
 
 TPlayerDVD::TPlayerDVD(TPlayerContext Context) : TPlayer(Context)
 {
-    TGraphContext GraphContext;
-    GraphContext.ShowAlert = Context.ShowAlert;
-    GraphContext.Settings = Context.Settings;
-    FGraph = std::make_unique<TGraphHelper>(GraphContext);
+    FGraph = MakeGraphHelper(Context);
 }
 
 TPlayerDVD::~TPlayerDVD()
@@ -60,8 +58,7 @@ TPlayerDVD::~TPlayerDVD()
 
 TVideoWindow* TPlayerDVD::VideoWindow()
 {
-    TEntityHolder* Holder = Entities().GetHolder("Application.VideoWindow");
-    return Holder ? dynamic_cast<TVideoWindow*>(Holder->Entity) : nullptr;
+    return FindVideoWindow(Entities());
 }
 
 bool TPlayerDVD::DoLoadFile(const std::string& FileName)
@@ -109,13 +106,7 @@ bool TPlayerDVD::DoLoadFile(const std::string& FileName)
 
 void TPlayerDVD::AttachVideo()
 {
-    TVideoWindow* Window = VideoWindow();
-    if (!Window)
-        return;
-    if (FGraph->VideoOutput() == TVideoOutput::Overlay)
-        FGraph->SetOwner(Window->Handle());
-    else
-        FGraph->OnFrame = [Window](const QImage& Frame) { Window->ShowFrame(Frame); };
+    AttachGraphVideo(*FGraph, VideoWindow());
 }
 
 void TPlayerDVD::PlaceVideo()
@@ -131,13 +122,7 @@ void TPlayerDVD::PlaceVideo()
 
 void TPlayerDVD::DoClose()
 {
-    if (FHasVideo) {
-        FGraph->SetOwner(0);
-        FGraph->OnFrame = nullptr;
-        if (TVideoWindow* Window = VideoWindow())
-            Window->ShowLogo(true);
-    }
-    FGraph->ReleaseGraph();
+    CloseGraphVideo(*FGraph, FHasVideo, Entities());
 }
 
 void TPlayerDVD::DoCreateEntities()
