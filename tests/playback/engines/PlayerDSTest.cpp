@@ -3,6 +3,7 @@
 // codec nobody has still plays its sound and names the missing codec in the
 // web look-up window; a file nothing can read fails with its extension as
 // the missing codec; decoders shipped beside the program are found by key.
+#include "EngineSurroundings.h"
 #include "PlayerDS.h"
 #include "Settings.h"
 #include "TestMedia.h"
@@ -47,7 +48,7 @@ void PatchFourCC(const std::string& Path, const std::string& Code)
     }
 }
 
-struct TPlayerDSFixture : ::testing::Test {
+struct TPlayerDSFixture : ::testing::Test, TEngineSurroundings {
     static void SetUpTestSuite()
     {
         if (const std::string Missing = MissingElement({"videotestsrc", "jpegenc", "avimux", "audiotestsrc"}); !Missing.empty())
@@ -56,25 +57,11 @@ struct TPlayerDSFixture : ::testing::Test {
 
     TPlayerDSFixture()
     {
-        Entities.SetEntity("System.Timer", &Timer);
-        Entities.SetEntity("System.SupressScreenSaver", &ScreenSaver);
-        Entities.SetEntity("Audio.Volume", &Volume);
-        Entities.SetEntity("Audio.Mute", &Mute);
-        Entities.SetEntity("Application.VideoWindow", &Window);
         Settings.WriteString("Seek.KeyFrameSeek", "1");
-        Context.Entities = &Entities;
-        Context.Settings = &Settings;
-        Context.ShowAlert = [this](const std::string& Text) { Alerts.push_back(Text); };
         Context.ShowModalById = [this](const std::string& Id) {
             Modals.push_back(Id + " " + Entities.GetText("WebRequest.Link"));
         };
         Context.ProgramFolder = Dir.path().toStdString() + "/";
-    }
-    ~TPlayerDSFixture() override
-    {
-        Player.reset();
-        for (const char* Name : {"System.Timer", "System.SupressScreenSaver", "Audio.Volume", "Audio.Mute", "Application.VideoWindow"})
-            Entities.SetEntity(Name, static_cast<TEntity*>(nullptr));
     }
     std::string PathOf(const std::string& Name) const { return Dir.path().toStdString() + "/" + Name; }
     TPlayerDS& Make()
@@ -84,15 +71,6 @@ struct TPlayerDSFixture : ::testing::Test {
     }
 
     QTemporaryDir Dir;
-    TEntityManager Entities;
-    TAdvancedINIFile Settings;
-    TBaseEntity Timer{0, 0, 0};
-    TBaseEntity ScreenSaver{0, 0, 0};
-    TBaseEntity Volume{0, 100, 100};
-    TBaseEntity Mute{0, 0, 1};
-    TVideoWindow Window{&Entities};
-    TPlayerContext Context;
-    std::vector<std::string> Alerts;
     std::vector<std::string> Modals;
     std::unique_ptr<TPlayerDS> Player;
 };

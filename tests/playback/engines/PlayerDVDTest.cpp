@@ -6,6 +6,7 @@
 // end; a disc whose program loops fails within the trial time and leaves
 // nothing running; a folder without VIDEO_TS fails cleanly.
 #include "DvdNavigator.h"
+#include "EngineSurroundings.h"
 #include "GstHandles.h"
 #include "PlayerDVD.h"
 #include "Settings.h"
@@ -90,7 +91,7 @@ TDiscs& Discs()
     return Made;
 }
 
-struct TPlayerDVDFixture : ::testing::Test {
+struct TPlayerDVDFixture : ::testing::Test, TEngineSurroundings {
     void SetUp() override
     {
         if (!Discs().Skip.empty())
@@ -109,25 +110,12 @@ struct TPlayerDVDFixture : ::testing::Test {
 
     TPlayerDVDFixture()
     {
-        Entities.SetEntity("System.Timer", &Timer);
-        Entities.SetEntity("System.SupressScreenSaver", &ScreenSaver);
-        Entities.SetEntity("Audio.Volume", &Volume);
-        Entities.SetEntity("Audio.Mute", &Mute);
-        Entities.SetEntity("Application.VideoWindow", &Window);
         Settings.WriteString("Seek.KeySeek", "2");
-        Context.Entities = &Entities;
-        Context.Settings = &Settings;
-        Context.ShowAlert = [this](const std::string& Text) { Alerts.push_back(Text); };
         // The trial-start program is built beside the player.
         Context.ProgramFolder = VALMORA_CHECKER_DIR "/";
     }
-    ~TPlayerDVDFixture() override
-    {
-        Player.reset();
-        for (const char* Name : {"System.Timer", "System.SupressScreenSaver", "Audio.Volume", "Audio.Mute",
-                                 "Application.VideoWindow"})
-            Entities.SetEntity(Name, static_cast<TEntity*>(nullptr));
-    }
+    // The engine ends before the frame it shows into.
+    ~TPlayerDVDFixture() override { Player.reset(); }
 
     TPlayerDVD& Make()
     {
@@ -178,15 +166,6 @@ struct TPlayerDVDFixture : ::testing::Test {
         return nullptr;
     }
 
-    TEntityManager Entities;
-    TAdvancedINIFile Settings;
-    TBaseEntity Timer{0, 0, 0};
-    TBaseEntity ScreenSaver{0, 0, 0};
-    TBaseEntity Volume{0, 100, 100};
-    TBaseEntity Mute{0, 0, 1};
-    TVideoWindow Window{&Entities};
-    TPlayerContext Context;
-    std::vector<std::string> Alerts;
     std::unique_ptr<TPlayerDVD> Player;
     QImage LastFrame;
 };
