@@ -14,6 +14,15 @@ e2e_work() {  # binary
   touch "$log"
 }
 
+# Makes the test's media in $work/media with the maker program $1 (and its
+# further arguments); a maker's skip or failure ends the test with its status.
+e2e_media() {  # maker [arguments after the folder]
+  mkdir "$work/media"
+  local made=0
+  "$1" "$work/media" "${@:2}" || made=$?
+  [ $made -eq 0 ] || exit $made
+}
+
 convert=/usr/bin/convert
 
 fail() { echo "FAIL: $*"; echo "--- log"; tail -n 60 "$log"; exit 1; }

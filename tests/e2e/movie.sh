@@ -12,10 +12,7 @@ binary=$1 make_media=$2
 unset QT_QPA_PLATFORM VALMORA_LIBMPV
 source "$(dirname "$0")/lib.sh"
 e2e_work "$binary"
-mkdir "$work/media"
-made=0
-"$make_media" "$work/media" || made=$?
-[ $made -eq 0 ] || exit $made
+e2e_media "$make_media"
 
 # True when each channel of "r,g,b" is on or off as in the expected one: the
 # bars reach the screen through a lossy codec and a colour conversion whose

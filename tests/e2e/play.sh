@@ -12,10 +12,7 @@ binary=$1 make_media=$2
 unset QT_QPA_PLATFORM
 source "$(dirname "$0")/lib.sh"
 e2e_work "$binary"
-mkdir "$work/media"
-made=0
-"$make_media" "$work/media" || made=$?
-[ $made -eq 0 ] || exit $made
+e2e_media "$make_media"
 
 start_player "$work/media/bars.avi" "$work/media/next.avi"
 wait_loaded bars.avi

@@ -24,10 +24,7 @@ fail() { echo "FAIL ($wm): $*"; echo "--- log"; tail -n 40 "$log"; exit 1; }
 read -r sw sh < <(screen_size)
 # The film has the screen's shape, so in full screen it fills the screen.
 fw=$(( sw / 4 )) fh=$(( sh / 4 ))
-mkdir "$work/media"
-made=0
-"$make_media" "$work/media" "$fw" "$fh" || made=$?
-[ $made -eq 0 ] || exit $made
+e2e_media "$make_media" "$fw" "$fh"
 
 if [ "$wm" = openbox ]; then
   command -v openbox >/dev/null || { echo "no openbox"; exit 77; }
