@@ -37,3 +37,23 @@ void CloseGraphVideo(TGraphHelper& Graph, bool HasVideo, TEntityManager& Entitie
     }
     Graph.ReleaseGraph();
 }
+
+void HookGraphVideo(TVideoWindow& Window, TGraphHelper& Graph, std::function<void()> Place,
+                    std::function<void()> Attach)
+{
+    Window.OnResize = std::move(Place);
+    Window.OnAttach = std::move(Attach);
+    Window.OnDetach = [&Graph] { Graph.SetOwner(0); };
+    Window.VideoSize = QPoint(Graph.VideoWidth(), Graph.VideoHeight());
+    Window.Layout();
+}
+
+void UnhookGraphVideo(TGraphHelper& Graph, TEntityManager& Entities)
+{
+    if (TVideoWindow* Window = FindVideoWindow(Entities)) {
+        Window->OnResize = nullptr;
+        Window->OnAttach = nullptr;
+        Window->OnDetach = nullptr;
+    }
+    Graph.SetOwner(0);
+}

@@ -6,6 +6,7 @@
 #include "GraphHelper.h"
 #include "Player.h"
 
+#include <functional>
 #include <memory>
 
 class TEntityManager;
@@ -24,3 +25,12 @@ void AttachGraphVideo(TGraphHelper& Graph, TVideoWindow* Window);
 // On closing: the picture leaves the window (its logo shows again, when
 // there was a picture) and the graph is released.
 void CloseGraphVideo(TGraphHelper& Graph, bool HasVideo, TEntityManager& Entities);
+
+// The window places the picture on a resize (Place), attaches it again to a
+// new native window (Attach) and takes it back from one it loses; then it is
+// laid out for the graph's video size.
+void HookGraphVideo(TVideoWindow& Window, TGraphHelper& Graph, std::function<void()> Place,
+                    std::function<void()> Attach);
+
+// Undoes HookGraphVideo; the graph no longer draws into any window.
+void UnhookGraphVideo(TGraphHelper& Graph, TEntityManager& Entities);

@@ -219,13 +219,8 @@ void TPlayerDS::DoClose()
 void TPlayerDS::DoCreateEntities()
 {
     if (FHasVideo) {
-        if (TVideoWindow* Window = VideoWindow()) {
-            Window->OnResize = [this] { PlaceVideo(); };
-            Window->OnAttach = [this] { AttachVideo(); };
-            Window->OnDetach = [this] { FGraph->SetOwner(0); };
-            Window->VideoSize = QPoint(FGraph->VideoWidth(), FGraph->VideoHeight());
-            Window->Layout();
-        }
+        if (TVideoWindow* Window = VideoWindow())
+            HookGraphVideo(*Window, *FGraph, [this] { PlaceVideo(); }, [this] { AttachVideo(); });
         FVideoHelper = std::make_unique<TVideoHelper>(&Entities(), FGraph.get());
     }
     if (FHasAudio)
@@ -235,14 +230,8 @@ void TPlayerDS::DoCreateEntities()
 void TPlayerDS::DoDestroyEntities()
 {
     FVideoHelper.reset();
-    if (FHasVideo) {
-        if (TVideoWindow* Window = VideoWindow()) {
-            Window->OnResize = nullptr;
-            Window->OnAttach = nullptr;
-            Window->OnDetach = nullptr;
-        }
-        FGraph->SetOwner(0);
-    }
+    if (FHasVideo)
+        UnhookGraphVideo(*FGraph, Entities());
     FAudioHelper.reset();
 }
 

@@ -132,13 +132,9 @@ void TPlayerDVD::DoCreateEntities()
     if (!FHasVideo)
         return;
     if (TVideoWindow* Window = VideoWindow()) {
-        Window->OnResize = [this] { PlaceVideo(); };
-        Window->OnAttach = [this] { AttachVideo(); };
-        Window->OnDetach = [this] { FGraph->SetOwner(0); };
         Window->OnMouseMove = [this](QPoint At) { FGraph->DVDSelectAtPosition(At); };
         Window->OnMouseDown = [this](QPoint At) { return FGraph->DVDActivateAtPosition(At); };
-        Window->VideoSize = QPoint(FGraph->VideoWidth(), FGraph->VideoHeight());
-        Window->Layout();
+        HookGraphVideo(*Window, *FGraph, [this] { PlaceVideo(); }, [this] { AttachVideo(); });
     }
 }
 
@@ -146,13 +142,10 @@ void TPlayerDVD::DoDestroyEntities()
 {
     if (FHasVideo) {
         if (TVideoWindow* Window = VideoWindow()) {
-            Window->OnResize = nullptr;
-            Window->OnAttach = nullptr;
-            Window->OnDetach = nullptr;
             Window->OnMouseMove = nullptr;
             Window->OnMouseDown = nullptr;
         }
-        FGraph->SetOwner(0);
+        UnhookGraphVideo(*FGraph, Entities());
     }
     Entities().SetEntity("DVD.TitleMenu", static_cast<TEntity*>(nullptr));
     FTitleMenu.reset();
