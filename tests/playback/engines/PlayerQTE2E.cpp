@@ -4,6 +4,7 @@
 // a click on the movie acts as a click on the control; the library is
 // loaded only while a movie is open.
 // Usage: playerqt_e2e [gtest options]; exits 77 without a display or library.
+#include "MovieLibrary.h"
 #include "MovieMedia.h"
 #include "PlayerQT.h"
 
@@ -32,14 +33,6 @@ namespace {
 constexpr int64_t Second = OneSecond;
 // The movie library starts and seeks more slowly than the main engine.
 constexpr int MovieWait = 8000;
-
-bool LibraryMapped()
-{
-    std::ifstream Maps("/proc/self/maps");
-    std::stringstream Text;
-    Text << Maps.rdbuf();
-    return Text.str().find("libmpv.so") != std::string::npos;
-}
 
 QImage GrabScreen(QRect Area)
 {

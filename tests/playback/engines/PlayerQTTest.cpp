@@ -2,6 +2,7 @@
 // scale (checked against a fake clock), where the library is looked for,
 // that the library leaves the process when it is unloaded, and that a
 // library that cannot be loaded makes the movie fail cleanly.
+#include "MovieLibrary.h"
 #include "PlayerQT.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@
 namespace {
 
 constexpr int64_t Second = OneSecond;
-
-bool LibraryMapped()
-{
-    std::ifstream Maps("/proc/self/maps");
-    std::stringstream Text;
-    Text << Maps.rdbuf();
-    return Text.str().find("libmpv.so") != std::string::npos;
-}
 
 struct TFakeClock : TMovieClock {
     int64_t Scale = 600;
