@@ -13,9 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace {
 
