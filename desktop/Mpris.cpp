@@ -4,6 +4,7 @@
 #include "MediaInfoTags.h"
 #include "MultiLog.h"
 #include "PList.h"
+#include "StreamByteSource.h"
 #include "Streams.h"
 #include "TextUtils.h"
 
@@ -28,20 +29,6 @@ constexpr const char* WatchedNames[] = {"Player.Play",  "Player.Title",    "Play
 constexpr const char* ObjectPath = "/org/mpris/MediaPlayer2";
 constexpr const char* PlayerInterface = "org.mpris.MediaPlayer2.Player";
 
-class TStreamBytes : public TByteSource {
-public:
-    explicit TStreamBytes(TStream& Stream) : FStream(Stream) {}
-    size_t ReadAt(int64_t Offset, uint8_t* Buffer, size_t Size) override
-    {
-        FStream.SetPosition(Offset);
-        return static_cast<size_t>(std::max<int64_t>(0, FStream.Read(Buffer, static_cast<int64_t>(Size))));
-    }
-    int64_t Size() override { return FStream.Size(); }
-
-private:
-    TStream& FStream;
-};
-
 // The MPEG audio tags the player's own title comes from, with the album.
 void ReadFileTags(const std::string& FileName, TTrackValues& Values)
 {
@@ -50,7 +37,7 @@ void ReadFileTags(const std::string& FileName, TTrackValues& Values)
     auto Stream = TFileStream::Open(FileName, TFileMode::Read);
     if (!Stream)
         return;
-    TStreamBytes Source(*Stream);
+    TStreamByteSource Source(*Stream);
     uint8_t Head[2] = {};
     Source.ReadAt(0, Head, sizeof Head);
     TMediaTags Tags;

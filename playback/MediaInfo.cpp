@@ -3,6 +3,7 @@
 #include "AVIParser.h"
 #include "MediaInfoMpeg.h"
 #include "MultiLog.h"
+#include "StreamByteSource.h"
 #include "TextStream.h"
 #include "TextUtils.h"
 
@@ -86,21 +87,7 @@ constexpr TFormatTagName FormatTagNames[] = {
     {0xFFFE, "OggVorbis Audio Decoder"},
 };
 
-// The byte sources the tag reader reads through.
-class TStreamByteSource : public TByteSource {
-public:
-    explicit TStreamByteSource(TStream& Stream) : FStream(Stream) {}
-    size_t ReadAt(int64_t Offset, uint8_t* Buffer, size_t Size) override
-    {
-        FStream.SetPosition(Offset);
-        return static_cast<size_t>(std::max<int64_t>(0, FStream.Read(Buffer, static_cast<int64_t>(Size))));
-    }
-    int64_t Size() override { return FStream.Size(); }
-
-private:
-    TStream& FStream;
-};
-
+// The cached file's bytes for the tag reader.
 class TCachedByteSource : public TByteSource {
 public:
     explicit TCachedByteSource(TCachedFile& File) : FFile(File) {}

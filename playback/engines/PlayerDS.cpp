@@ -4,6 +4,7 @@
 #include "AudioHelper.h"
 #include "AviSrc.h"
 #include "CachedFile.h"
+#include "GraphVideo.h"
 #include "KeyFrames.h"
 #include "MultiLog.h"
 #include "Paths.h"
@@ -74,10 +75,7 @@ std::string CodecLookupAddress(const std::string& MissingCodec)
 
 TPlayerDS::TPlayerDS(TPlayerContext Context) : TPlayer(Context)
 {
-    TGraphContext GraphContext;
-    GraphContext.ShowAlert = Context.ShowAlert;
-    GraphContext.Settings = Context.Settings;
-    FGraph = std::make_unique<TGraphHelper>(GraphContext);
+    FGraph = MakeGraphHelper(Context);
 }
 
 TPlayerDS::~TPlayerDS()
@@ -89,7 +87,7 @@ TPlayerDS::~TPlayerDS()
 
 TVideoWindow* TPlayerDS::VideoWindow()
 {
-    return dynamic_cast<TVideoWindow*>(Entities().GetHolder("Application.VideoWindow")->Entity);
+    return FindVideoWindow(Entities());
 }
 
 bool TPlayerDS::DoLoadFile(const std::string& FileName)
@@ -239,13 +237,7 @@ void TPlayerDS::ReportMissingCodec()
 
 void TPlayerDS::AttachVideo()
 {
-    TVideoWindow* Window = VideoWindow();
-    if (!Window)
-        return;
-    if (FGraph->VideoOutput() == TVideoOutput::Overlay)
-        FGraph->SetOwner(Window->Handle());
-    else
-        FGraph->OnFrame = [Window](const QImage& Frame) { Window->ShowFrame(Frame); };
+    AttachGraphVideo(*FGraph, VideoWindow());
 }
 
 void TPlayerDS::PlaceVideo()
@@ -261,25 +253,14 @@ void TPlayerDS::PlaceVideo()
 
 void TPlayerDS::DoClose()
 {
-    if (FHasVideo) {
-        FGraph->SetOwner(0);
-        FGraph->OnFrame = nullptr;
-        if (TVideoWindow* Window = VideoWindow())
-            Window->ShowLogo(true);
-    }
-    FGraph->ReleaseGraph();
+    CloseGraphVideo(*FGraph, FHasVideo, Entities());
 }
 
 void TPlayerDS::DoCreateEntities()
 {
     if (FHasVideo) {
-        if (TVideoWindow* Window = VideoWindow()) {
-            Window->OnResize = [this] { PlaceVideo(); };
-            Window->OnAttach = [this] { AttachVideo(); };
-            Window->OnDetach = [this] { FGraph->SetOwner(0); };
-            Window->VideoSize = QPoint(FGraph->VideoWidth(), FGraph->VideoHeight());
-            Window->Layout();
-        }
+        if (TVideoWindow* Window = VideoWindow())
+            HookGraphVideo(*Window, *FGraph, [this] { PlaceVideo(); }, [this] { AttachVideo(); });
         FVideoHelper = std::make_unique<TVideoHelper>(&Entities(), FGraph.get());
     }
     if (FHasAudio)
@@ -289,14 +270,8 @@ void TPlayerDS::DoCreateEntities()
 void TPlayerDS::DoDestroyEntities()
 {
     FVideoHelper.reset();
-    if (FHasVideo) {
-        if (TVideoWindow* Window = VideoWindow()) {
-            Window->OnResize = nullptr;
-            Window->OnAttach = nullptr;
-            Window->OnDetach = nullptr;
-        }
-        FGraph->SetOwner(0);
-    }
+    if (FHasVideo)
+        UnhookGraphVideo(*FGraph, Entities());
     FAudioHelper.reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include "DvdDisc.h"
 #include "DvdNavigator.h"
+#include "GraphVideo.h"
 #include "MultiLog.h"
 #include "TextUtils.h"
 #include "VideoWindow.h"
@@ -45,10 +46,7 @@ TDiscCheck CheckDisc(const std::string& Checker, const std::string& Folder, int 
 
 TPlayerDVD::TPlayerDVD(TPlayerContext Context) : TPlayer(Context)
 {
-    TGraphContext GraphContext;
-    GraphContext.ShowAlert = Context.ShowAlert;
-    GraphContext.Settings = Context.Settings;
-    FGraph = std::make_unique<TGraphHelper>(GraphContext);
+    FGraph = MakeGraphHelper(Context);
 }
 
 TPlayerDVD::~TPlayerDVD()
@@ -60,8 +58,7 @@ TPlayerDVD::~TPlayerDVD()
 
 TVideoWindow* TPlayerDVD::VideoWindow()
 {
-    TEntityHolder* Holder = Entities().GetHolder("Application.VideoWindow");
-    return Holder ? dynamic_cast<TVideoWindow*>(Holder->Entity) : nullptr;
+    return FindVideoWindow(Entities());
 }
 
 bool TPlayerDVD::DoLoadFile(const std::string& FileName)
@@ -109,13 +106,7 @@ bool TPlayerDVD::DoLoadFile(const std::string& FileName)
 
 void TPlayerDVD::AttachVideo()
 {
-    TVideoWindow* Window = VideoWindow();
-    if (!Window)
-        return;
-    if (FGraph->VideoOutput() == TVideoOutput::Overlay)
-        FGraph->SetOwner(Window->Handle());
-    else
-        FGraph->OnFrame = [Window](const QImage& Frame) { Window->ShowFrame(Frame); };
+    AttachGraphVideo(*FGraph, VideoWindow());
 }
 
 void TPlayerDVD::PlaceVideo()
@@ -131,13 +122,7 @@ void TPlayerDVD::PlaceVideo()
 
 void TPlayerDVD::DoClose()
 {
-    if (FHasVideo) {
-        FGraph->SetOwner(0);
-        FGraph->OnFrame = nullptr;
-        if (TVideoWindow* Window = VideoWindow())
-            Window->ShowLogo(true);
-    }
-    FGraph->ReleaseGraph();
+    CloseGraphVideo(*FGraph, FHasVideo, Entities());
 }
 
 void TPlayerDVD::DoCreateEntities()
@@ -147,13 +132,9 @@ void TPlayerDVD::DoCreateEntities()
     if (!FHasVideo)
         return;
     if (TVideoWindow* Window = VideoWindow()) {
-        Window->OnResize = [this] { PlaceVideo(); };
-        Window->OnAttach = [this] { AttachVideo(); };
-        Window->OnDetach = [this] { FGraph->SetOwner(0); };
         Window->OnMouseMove = [this](QPoint At) { FGraph->DVDSelectAtPosition(At); };
         Window->OnMouseDown = [this](QPoint At) { return FGraph->DVDActivateAtPosition(At); };
-        Window->VideoSize = QPoint(FGraph->VideoWidth(), FGraph->VideoHeight());
-        Window->Layout();
+        HookGraphVideo(*Window, *FGraph, [this] { PlaceVideo(); }, [this] { AttachVideo(); });
     }
 }
 
@@ -161,13 +142,10 @@ void TPlayerDVD::DoDestroyEntities()
 {
     if (FHasVideo) {
         if (TVideoWindow* Window = VideoWindow()) {
-            Window->OnResize = nullptr;
-            Window->OnAttach = nullptr;
-            Window->OnDetach = nullptr;
             Window->OnMouseMove = nullptr;
             Window->OnMouseDown = nullptr;
         }
-        FGraph->SetOwner(0);
+        UnhookGraphVideo(*FGraph, Entities());
     }
     Entities().SetEntity("DVD.TitleMenu", static_cast<TEntity*>(nullptr));
     FTitleMenu.reset();

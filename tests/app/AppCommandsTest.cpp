@@ -42,15 +42,8 @@ public:
     std::string LastFilter;
 };
 
-class AppCommands : public ::testing::Test {
+class AppCommands : public TAppTest {
 protected:
-    void SetUp() override
-    {
-        EnsureToolkit();
-        WriteText(LogFile, "");
-        LogStart(LogFile);
-    }
-    void TearDown() override { LogShutdown(); }
     void Start(TTestApp& App)
     {
         App.DialogsMaker = [this] {
@@ -59,16 +52,7 @@ protected:
             Dialogs->Index = &SaveIndex;
             return Dialogs;
         };
-        App.LoadSettings();
-        App.CreateUI();
-        App.LoadResources();
-        App.SetLanguage();
-        App.RegisterEntities();
-    }
-    void Stop(TTestApp& App)
-    {
-        App.UnregisterEntities();
-        App.DestroyUI();
+        TAppTest::Start(App);
     }
     // A stand-in for a playing file's seek entity, recording its runs.
     void FakePlayer(TTestApp& App, int64_t Position)
@@ -78,9 +62,6 @@ protected:
     }
     void Sought(TEntityHolder* Sender) { Seeks.push_back(dynamic_cast<TBaseEntity*>(Sender->Entity)->Value); }
 
-    TTempFolder Folder;
-    std::string LogFile = Folder.File("app.log");
-    std::string SettingsFile = Folder.File("valmora.ini");
     std::string SaveAnswer;
     int SaveIndex = 1;
     std::unique_ptr<TBaseEntity> Seek;

@@ -10,19 +10,7 @@
 
 namespace {
 
-class AppCore : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        EnsureToolkit();
-        WriteText(LogFile, "");
-        LogStart(LogFile);
-    }
-    void TearDown() override { LogShutdown(); }
-    TTempFolder Folder;
-    std::string LogFile = Folder.File("app.log");
-    std::string SettingsFile = Folder.File("valmora.ini");
-};
+class AppCore : public TAppTest {};
 
 }  // namespace
 

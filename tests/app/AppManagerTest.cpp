@@ -19,29 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AppManager : public ::testing::Test {
+class AppManager : public TAppTest {
 protected:
-    void SetUp() override
-    {
-        EnsureToolkit();
-        WriteText(LogFile, "");
-        LogStart(LogFile);
-    }
-    void TearDown() override { LogShutdown(); }
-    // Settings, UI and entities as Run has them before the loop starts.
-    void Start(TTestApp& App)
-    {
-        App.LoadSettings();
-        App.CreateUI();
-        App.LoadResources();
-        App.SetLanguage();
-        App.RegisterEntities();
-    }
-    void Stop(TTestApp& App)
-    {
-        App.UnregisterEntities();
-        App.DestroyUI();
-    }
     std::vector<std::string> PlayListFiles(TTestApp& App)
     {
         std::vector<std::string> Files;
@@ -49,9 +28,6 @@ protected:
             Files.push_back(Entry.FileName);
         return Files;
     }
-    TTempFolder Folder;
-    std::string LogFile = Folder.File("app.log");
-    std::string SettingsFile = Folder.File("valmora.ini");
 };
 
 }  // namespace

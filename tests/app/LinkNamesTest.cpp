@@ -58,16 +58,8 @@ void Walk(const TXMLNode& Node, const std::function<void(const TXMLNode&)>& Visi
     }
 }
 
-class LinkNames : public ::testing::Test {
+class LinkNames : public TAppTest {
 protected:
-    void SetUp() override
-    {
-        EnsureToolkit();
-        WriteText(LogFile, "");
-        LogStart(LogFile);
-    }
-    void TearDown() override { LogShutdown(); }
-
     // Name -> where it was seen.
     void Use(const std::string& Link, const std::string& Where)
     {
@@ -76,8 +68,6 @@ protected:
             Used.emplace(Name, Where);
     }
 
-    TTempFolder Folder;
-    std::string LogFile = Folder.File("app.log");
     std::multimap<std::string, std::string> Used;
 };
 

@@ -5,9 +5,12 @@
 #pragma once
 
 #include "AppManager.h"
+#include "MultiLog.h"
 #include "PList.h"
 #include "Paths.h"
 #include "TestFiles.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -89,4 +92,35 @@ private:
     void DoProbe(TEntityHolder*) { FProbe(*this); }
     std::string FSettingsPath;
     std::function<void(TTestApp&)> FProbe;
+};
+
+// Tests of the application object: the toolkit up and the trace log, the
+// settings and the playlist in a private folder.
+class TAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureToolkit();
+        WriteText(LogFile, "");
+        LogStart(LogFile);
+    }
+    void TearDown() override { LogShutdown(); }
+    // Settings, UI and entities as Run has them before the loop starts.
+    static void Start(TTestApp& App)
+    {
+        App.LoadSettings();
+        App.CreateUI();
+        App.LoadResources();
+        App.SetLanguage();
+        App.RegisterEntities();
+    }
+    static void Stop(TTestApp& App)
+    {
+        App.UnregisterEntities();
+        App.DestroyUI();
+    }
+
+    TTempFolder Folder;
+    std::string LogFile = Folder.File("app.log");
+    std::string SettingsFile = Folder.File("valmora.ini");
 };

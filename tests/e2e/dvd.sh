@@ -9,40 +9,12 @@ binary=$1 checker=$2 make_dvd=$3
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 77; }
 command -v xdotool >/dev/null || { echo "no xdotool"; exit 77; }
 unset QT_QPA_PLATFORM
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib.sh"
+e2e_work "$binary"
 made=0
 "$make_dvd" "$work/disc" || made=$?
 [ $made -eq 0 ] || exit $made
-cp "$binary" "$work/valmora"
 cp "$checker" "$work/"
-export TMPDIR=$work XDG_RUNTIME_DIR=$work
-touch "$work/valmora.log"
-convert=/usr/bin/convert
-log=$work/valmora.log
-
-fail() { echo "FAIL: $*"; echo "--- log"; tail -n 60 "$log"; exit 1; }
-
-wait_log() {
-  for _ in $(seq "$2"); do
-    grep -qF -- "$1" "$log" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-pixel() {
-  "$convert" "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-
-near() {
-  local IFS=,
-  read -r r g b <<<"$1"
-  read -r er eg eb <<<"$2"
-  (( ${r#-} - er < 40 && er - r < 40 && g - eg < 40 && eg - g < 40 && b - eb < 40 && eb - b < 40 ))
-}
-
-shot() { import -window root "$1"; }
 
 # Waits up to $4 tenths of a second for the screen pixel at $1,$2 to be near $3.
 wait_pixel() {
@@ -54,14 +26,12 @@ wait_pixel() {
   return 1
 }
 
-"$work/valmora" "$work/disc/VIDEO_TS/VIDEO_TS.IFO" &
-player=$!
-wait_log "-TAppManager.OnLoadFromPlayList" 150 || fail "the disc did not load"
-! grep -qF -- "-TAppManager.OnLoadFromPlayList(Error)" "$log" || fail "the disc failed to load"
+start_player "$work/disc/VIDEO_TS/VIDEO_TS.IFO"
+wait_loaded "the disc"
 
 # The picture is 720x576 at 4:3, shown at 768x576, centred on the screen;
 # a point (x, y) of the disc's picture is at (left + x * 768 / 720, top + y).
-read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+read -r sw sh < <(screen_size)
 left=$(( (sw - 768) / 2 )) top=$(( (sh - 576) / 2 ))
 at() { echo "$(( left + $1 * 768 / 720 )) $(( top + $2 ))"; }
 read -r b1x b1y < <(at 220 440)
@@ -94,11 +64,8 @@ sleep 1
 shot "$work/title1.png"
 sleep 0.5
 shot "$work/title2.png"
-sum() { "$convert" "$1" -crop "768x576+$left+$top" +repage rgb:- | md5sum | cut -d' ' -f1; }
-[ "$(sum "$work/title1.png")" != "$(sum "$work/title2.png")" ] || fail "the title does not play"
+picture="768x576+$left+$top"
+[ "$(region_sum "$work/title1.png" "$picture")" != "$(region_sum "$work/title2.png" "$picture")" ] || fail "the title does not play"
 
-kill -TERM "$player"
-status=0
-wait "$player" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM while playing the disc"
+stop_player "$player" "after SIGTERM while playing the disc"
 echo "dvd: ok"

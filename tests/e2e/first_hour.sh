@@ -11,16 +11,10 @@ binary=$1
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 77; }
 command -v xdotool >/dev/null || { echo "needs xdotool"; exit 77; }
 unset QT_QPA_PLATFORM
-work=$(mktemp -d)
+source "$(dirname "$0")/lib.sh"
+e2e_work "$binary"
 chmod 700 "$work"
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cp "$binary" "$work/valmora"
-export TMPDIR=$work XDG_RUNTIME_DIR=$work
-log=$work/valmora.log
-touch "$log"
 cd "$work"
-
-fail() { echo "FAIL: $*"; echo "--- log"; tail -n 40 "$log"; exit 1; }
 
 # The id of a viewable window whose title matches the pattern, waiting up to 10 s.
 window() {

@@ -3,14 +3,11 @@
 # once without saving settings; a start with --new runs on its own.
 set -euo pipefail
 binary=$1
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cp "$binary" "$work/valmora"
+source "$(dirname "$0")/lib.sh"
+# Lock, socket and log of this test only. The log is truncated by every
+# start, so the second start's view of it is what remains.
+e2e_work "$binary"
 if [ -n "${DISPLAY:-}" ]; then unset QT_QPA_PLATFORM; else export QT_QPA_PLATFORM=offscreen; fi
-# Lock, socket and log of this test only.
-export TMPDIR=$work XDG_RUNTIME_DIR=$work
-# The log is truncated by every start, so the second start's view of it is what remains.
-touch "$work/valmora.log"
 
 # Relative names are meant from the folder the second start runs in.
 cd "$work"

@@ -10,33 +10,9 @@ binary=$1 make_media=$2
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 77; }
 [ -e /usr/lib/x86_64-linux-gnu/libmpv.so.2 ] || ldconfig -p | grep -qF libmpv.so.2 || { echo "no libmpv.so.2"; exit 77; }
 unset QT_QPA_PLATFORM VALMORA_LIBMPV
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir "$work/media"
-cp "$binary" "$work/valmora"
-export TMPDIR=$work XDG_RUNTIME_DIR=$work
-touch "$work/valmora.log"
-made=0
-"$make_media" "$work/media" || made=$?
-[ $made -eq 0 ] || exit $made
-convert=/usr/bin/convert
-log=$work/valmora.log
-
-fail() { echo "FAIL: $*"; echo "--- log"; tail -n 60 "$log"; exit 1; }
-
-# Waits up to $2 tenths of a second for the log to hold $1 at least $3 times.
-wait_log() {
-  local count=${3:-1}
-  for _ in $(seq "$2"); do
-    [ "$(grep -cF -- "$1" "$log" || true)" -ge "$count" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-pixel() {
-  "$convert" "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
+source "$(dirname "$0")/lib.sh"
+e2e_work "$binary"
+e2e_media "$make_media"
 
 # True when each channel of "r,g,b" is on or off as in the expected one: the
 # bars reach the screen through a lossy codec and a colour conversion whose
@@ -50,38 +26,18 @@ same_bar() {
   done
 }
 
-region_sum() {
-  "$convert" "$1" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1
-}
-
-shot() { import -window root "$1"; }
-
-read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+read -r sw sh < <(screen_size)
 left=$(( (sw - 320) / 2 )) top=$(( (sh - 240) / 2 ))
-bars=("235,235,235" "235,235,16" "16,235,235" "16,235,16" "235,16,235" "235,16,16" "16,16,235")
 
 # The bars inside the Video control, which is the movie's size, centred.
 check_bars() {
   shot "$1"
-  for i in "${!bars[@]}"; do
-    x=$(( left + (2 * i + 1) * 320 / 14 )) y=$(( top + 60 ))
-    got=$(pixel "$1" "$x" "$y")
-    same_bar "$got" "${bars[$i]}" || fail "$2: bar $i at $x,$y is $got, expected ${bars[$i]}"
-  done
-}
-
-stop_player() {
-  kill -TERM "$1"
-  local status=0
-  wait "$1" || status=$?
-  [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+  expect_bars "$1" "$left" $(( top + 60 )) 320 "$2" same_bar
 }
 
 # --- the movie library's engine
-"$work/valmora" "$work/media/bars.mov" "$work/media/next.mov" &
-player=$!
-wait_log "-TAppManager.OnLoadFromPlayList" 150 || fail "bars.mov did not load"
-! grep -qF -- "-TAppManager.OnLoadFromPlayList(Error)" "$log" || fail "bars.mov failed to load"
+start_player "$work/media/bars.mov" "$work/media/next.mov"
+wait_loaded bars.mov
 grep -qF -- "TAppManager.MakeEngine=TPlayerQT" "$log" || fail "the trace does not name the movie engine"
 grep -qF -- "+TPlayerQT.DoLoadFile($work/media/bars.mov)" "$log" || fail "the movie engine did not load bars.mov"
 sleep 0.8
@@ -105,17 +61,16 @@ wait_log "Execute(Application.OpenPlayPause)" 30 2 || fail "the second click on 
 wait_log "+TPlayer.OnComplete" 80 || fail "the movie did not end"
 wait_log "+TPlayerQT.DoLoadFile($work/media/next.mov)" 50 || fail "the next entry did not start"
 wait_log "-TAppManager.OnLoadFromPlayList" 50 2 || fail "the next entry did not load"
-stop_player "$player"
+stop_player "$player" "after SIGTERM"
 
 # --- the library made unloadable: the main engine plays the movie
 : >"$log"
 VALMORA_LIBMPV= "$work/valmora" "$work/media/bars.mov" &
 player=$!
-wait_log "-TAppManager.OnLoadFromPlayList" 150 || fail "bars.mov did not load without the library"
-! grep -qF -- "-TAppManager.OnLoadFromPlayList(Error)" "$log" || fail "bars.mov failed without the library"
+wait_loaded bars.mov "without the library"
 grep -qF -- "TAppManager.MakeEngine=TPlayerDS" "$log" || fail "the trace does not name the main engine"
 ! grep -qF -- "+TPlayerQT.DoLoadFile" "$log" || fail "the movie engine was used without its library"
 sleep 0.8
 check_bars "$work/ds1.png" "main engine"
-stop_player "$player"
+stop_player "$player" "after SIGTERM"
 echo "ok"

@@ -18,13 +18,9 @@ if [ -z "${VALMORA_PRIVATE_BUS:-}" ]; then
   VALMORA_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib.sh"
+e2e_work "$binary"
 mkdir "$work/media"
-cp "$binary" "$work/valmora"
-export TMPDIR=$work XDG_RUNTIME_DIR=$work
-touch "$work/valmora.log"
-log=$work/valmora.log
 media=$work/media
 
 fail() {
@@ -32,16 +28,6 @@ fail() {
   echo "--- log"; tail -n 60 "$log"
   [ -f "$work/monitor.txt" ] && { echo "--- bus"; tail -n 30 "$work/monitor.txt"; }
   exit 1
-}
-
-# Waits up to $2 tenths of a second for the log to hold $1 at least $3 times.
-wait_log() {
-  local count=${3:-1}
-  for _ in $(seq "$2"); do
-    [ "$(grep -cF -- "$1" "$log" || true)" -ge "$count" ] && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # Waits up to $2 tenths of a second for the command $1 to print $3.
@@ -69,11 +55,9 @@ bus_call() {
   gdbus call --session --dest org.mpris.MediaPlayer2.valmora --object-path /org/mpris/MediaPlayer2 --method "$@"
 }
 
-"$work/valmora" "$media/song.mp3" "$media/film.avi" &
-player=$!
+start_player "$media/song.mp3" "$media/film.avi"
 wait_log "TMprisService.Create: published as org.mpris.MediaPlayer2.valmora" 100 || fail "not published on the bus"
-wait_log "-TAppManager.OnLoadFromPlayList" 150 || fail "song.mp3 did not load"
-! grep -qF -- "-TAppManager.OnLoadFromPlayList(Error)" "$log" || fail "song.mp3 failed to load"
+wait_loaded song.mp3
 
 gdbus monitor --session --dest org.mpris.MediaPlayer2.valmora --object-path /org/mpris/MediaPlayer2 \
   >"$work/monitor.txt" 2>&1 &
@@ -179,12 +163,8 @@ grep -qx "Volume=50" <(tr -d "\r" <"$work/valmora.ini" | sed -n "/^\[Audio\]/,/^
 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$work/valmora" "$media/film.avi" &
 player=$!
 wait_log "TMprisService.Create: no session bus, the player is not published" 100 || fail "no trace line without a bus"
-wait_log "-TAppManager.OnLoadFromPlayList" 150 || fail "film.avi did not load without a bus"
-! grep -qF -- "-TAppManager.OnLoadFromPlayList(Error)" "$log" || fail "film.avi failed without a bus"
-kill -TERM "$player"
-status=0
-wait "$player" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status without a bus"
+wait_loaded film.avi "without a bus"
+stop_player "$player" "without a bus"
 # A second player started beside the first takes the name of an instance.
 "$work/valmora" &
 first=$!

@@ -4,12 +4,9 @@
 # were saved and read back by a second run.
 set -euo pipefail
 binary=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$binary" "$work/valmora"
+source "$(dirname "$0")/lib.sh"
+e2e_work "$binary"
 if [ -n "${DISPLAY:-}" ]; then unset QT_QPA_PLATFORM; else export QT_QPA_PLATFORM=offscreen; fi
-export TMPDIR=$work XDG_RUNTIME_DIR=$work
-touch "$work/valmora.log"
 
 run_until_signal() {
   "$work/valmora" &

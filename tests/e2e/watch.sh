@@ -14,29 +14,17 @@ set -euo pipefail
 binary=$1 make_media=$2 xprobe=$3 wm=$4
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 77; }
 unset QT_QPA_PLATFORM
-work=$(mktemp -d)
+source "$(dirname "$0")/lib.sh"
+e2e_work "$binary"
 wm_pid=""
-cleanup() {
-  kill $(jobs -p) 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-convert=/usr/bin/convert
-log=$work/valmora.log
 shots=${WATCH_SHOTS:-$work}
 
 fail() { echo "FAIL ($wm): $*"; echo "--- log"; tail -n 40 "$log"; exit 1; }
 
-read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+read -r sw sh < <(screen_size)
 # The film has the screen's shape, so in full screen it fills the screen.
 fw=$(( sw / 4 )) fh=$(( sh / 4 ))
-mkdir "$work/media"
-made=0
-"$make_media" "$work/media" "$fw" "$fh" || made=$?
-[ $made -eq 0 ] || exit $made
-cp "$binary" "$work/valmora"
-export TMPDIR=$work XDG_RUNTIME_DIR=$work
+e2e_media "$make_media" "$fw" "$fh"
 
 if [ "$wm" = openbox ]; then
   command -v openbox >/dev/null || { echo "no openbox"; exit 77; }
@@ -50,31 +38,10 @@ if [ "$wm" = openbox ]; then
   xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
 fi
 
-# Waits up to $2 tenths of a second for the log to hold $1 at least $3 times.
-wait_log() {
-  local count=${3:-1}
-  for _ in $(seq "$2"); do
-    [ "$(grep -cF -- "$1" "$log" || true)" -ge "$count" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-count_log() { grep -cF -- "$1" "$log" || true; }
-
-pixel() {
-  "$convert" "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-near() {
-  local IFS=,
-  read -r r g b <<<"$1"
-  read -r er eg eb <<<"$2"
-  (( r - er < 40 && er - r < 40 && g - eg < 40 && eg - g < 40 && b - eb < 40 && eb - b < 40 ))
-}
 # Mean luminance (0..1000) of a crop WxH+X+Y of a screenshot.
 luminance() {
   "$convert" "$1" -crop "$2" +repage -colorspace Gray -format "%[fx:int(1000*mean)]" info:
 }
-shot() { import -window root "$1"; }
 # The largest visible window of the player: its main window.
 player_window() {
   local best="" area=0 id geometry w h
@@ -104,22 +71,8 @@ wait_cursor() {
 }
 managed() { [ "$(xwininfo -id "$1" -tree | awk '/Parent window id:/ { print $4 }')" != "$(xwininfo -root | awk '/Window id:/ { print $4 }')" ]; }
 
-bars=("235,235,235" "235,235,16" "16,235,235" "16,235,16" "235,16,235" "235,16,16" "16,16,235")
-# The colour bars of a picture at left,top of width w (the upper part of the
-# pattern, at row y).
-expect_bars() {
-  local file=$1 left=$2 y=$3 w=$4 what=$5 i x got
-  for i in "${!bars[@]}"; do
-    x=$(( left + (2 * i + 1) * w / 14 ))
-    got=$(pixel "$file" "$x" "$y")
-    near "$got" "${bars[$i]}" || fail "$what: bar $i at $x,$y is $got, expected ${bars[$i]}"
-  done
-}
-
 # ---------------------------------------------------------------- the logo
-touch "$log"
-"$work/valmora" &
-player=$!
+start_player
 wait_log "=== Application has been shown" 100 || fail "the player did not show"
 sleep 1
 main=$(player_window "$player")
@@ -138,8 +91,7 @@ kill -TERM "$player"
 wait "$player" || fail "the player did not end cleanly"
 
 # ---------------------------------------------------------------- playing
-"$work/valmora" "$work/media/film.avi" &
-player=$!
+start_player "$work/media/film.avi"
 wait_log "-TAppManager.OnLoadFromPlayList" 150 || fail "film.avi did not load"
 sleep 1
 main=$(player_window "$player")
@@ -271,10 +223,7 @@ sleep 1
 shot "$shots/dropped.png"
 near "$(pixel "$shots/dropped.png" $(( sw / 2 )) $(( sh / 2 )))" "0,255,0" || fail "the dropped film does not show"
 
-kill -TERM "$player"
-status=0
-wait "$player" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
+stop_player "$player"
 grep -qF "$work/media/drop.avi" "$work/valmora.m3u" || fail "the dropped file is not in the playlist"
 ! grep -qF "$work/media/film.avi" "$work/valmora.m3u" || fail "the drop did not replace the playlist"
 echo "watch ($wm): ok"

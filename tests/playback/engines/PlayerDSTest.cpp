@@ -4,18 +4,18 @@
 // web look-up window; a file nothing can read fails with its extension as
 // the missing codec; decoders shipped beside the program are found by key.
 #include "BrokenAVI.h"
+#include "EngineSurroundings.h"
 #include "MultiLog.h"
 #include "PlayerDS.h"
 #include "Settings.h"
 #include "TestMedia.h"
 #include "VideoWindow.h"
+#include "WaitFor.h"
 
 #include <gst/gst.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -26,19 +26,6 @@
 namespace {
 
 constexpr int64_t Second = OneSecond;
-
-bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (!Done()) {
-        if (Timer.elapsed() > Milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // 3 s of 160x120 MJPEG bars at 25 fps with a 44.1 kHz stereo tone.
 std::string MakeFilm(const std::string& Path)
@@ -62,7 +49,7 @@ void PatchFourCC(const std::string& Path, const std::string& Code)
     }
 }
 
-struct TPlayerDSFixture : ::testing::Test {
+struct TPlayerDSFixture : ::testing::Test, TEngineSurroundings {
     static void SetUpTestSuite()
     {
         if (const std::string Missing = MissingElement({"videotestsrc", "jpegenc", "avimux", "audiotestsrc"}); !Missing.empty())
@@ -71,25 +58,11 @@ struct TPlayerDSFixture : ::testing::Test {
 
     TPlayerDSFixture()
     {
-        Entities.SetEntity("System.Timer", &Timer);
-        Entities.SetEntity("System.SupressScreenSaver", &ScreenSaver);
-        Entities.SetEntity("Audio.Volume", &Volume);
-        Entities.SetEntity("Audio.Mute", &Mute);
-        Entities.SetEntity("Application.VideoWindow", &Window);
         Settings.WriteString("Seek.KeyFrameSeek", "1");
-        Context.Entities = &Entities;
-        Context.Settings = &Settings;
-        Context.ShowAlert = [this](const std::string& Text) { Alerts.push_back(Text); };
         Context.ShowModalById = [this](const std::string& Id) {
             Modals.push_back(Id + " " + Entities.GetText("WebRequest.Link"));
         };
         Context.ProgramFolder = Dir.path().toStdString() + "/";
-    }
-    ~TPlayerDSFixture() override
-    {
-        Player.reset();
-        for (const char* Name : {"System.Timer", "System.SupressScreenSaver", "Audio.Volume", "Audio.Mute", "Application.VideoWindow"})
-            Entities.SetEntity(Name, static_cast<TEntity*>(nullptr));
     }
     std::string PathOf(const std::string& Name) const { return Dir.path().toStdString() + "/" + Name; }
     TPlayerDS& Make()
@@ -99,15 +72,6 @@ struct TPlayerDSFixture : ::testing::Test {
     }
 
     QTemporaryDir Dir;
-    TEntityManager Entities;
-    TAdvancedINIFile Settings;
-    TBaseEntity Timer{0, 0, 0};
-    TBaseEntity ScreenSaver{0, 0, 0};
-    TBaseEntity Volume{0, 100, 100};
-    TBaseEntity Mute{0, 0, 1};
-    TVideoWindow Window{&Entities};
-    TPlayerContext Context;
-    std::vector<std::string> Alerts;
     std::vector<std::string> Modals;
     std::unique_ptr<TPlayerDS> Player;
 };

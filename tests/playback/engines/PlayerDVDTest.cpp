@@ -6,10 +6,12 @@
 // end; a disc whose program loops fails within the trial time and leaves
 // nothing running; a folder without VIDEO_TS fails cleanly.
 #include "DvdNavigator.h"
+#include "EngineSurroundings.h"
 #include "GstHandles.h"
 #include "PlayerDVD.h"
 #include "Settings.h"
 #include "VideoWindow.h"
+#include "WaitFor.h"
 
 #include <gst/video/navigation.h>
 
@@ -29,19 +31,8 @@
 namespace {
 
 constexpr int64_t Second = OneSecond;
-
-bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 6000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (!Done()) {
-        if (Timer.elapsed() > Milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
+// A disc takes longer than a film to reach its menu or title.
+constexpr int DiscWait = 6000;
 
 // The buttons of the test disc's menu, in the disc's 720x576 pixels, and
 // the colours make_dvd.sh paints.
@@ -100,7 +91,7 @@ TDiscs& Discs()
     return Made;
 }
 
-struct TPlayerDVDFixture : ::testing::Test {
+struct TPlayerDVDFixture : ::testing::Test, TEngineSurroundings {
     void SetUp() override
     {
         if (!Discs().Skip.empty())
@@ -119,25 +110,12 @@ struct TPlayerDVDFixture : ::testing::Test {
 
     TPlayerDVDFixture()
     {
-        Entities.SetEntity("System.Timer", &Timer);
-        Entities.SetEntity("System.SupressScreenSaver", &ScreenSaver);
-        Entities.SetEntity("Audio.Volume", &Volume);
-        Entities.SetEntity("Audio.Mute", &Mute);
-        Entities.SetEntity("Application.VideoWindow", &Window);
         Settings.WriteString("Seek.KeySeek", "2");
-        Context.Entities = &Entities;
-        Context.Settings = &Settings;
-        Context.ShowAlert = [this](const std::string& Text) { Alerts.push_back(Text); };
         // The trial-start program is built beside the player.
         Context.ProgramFolder = VALMORA_CHECKER_DIR "/";
     }
-    ~TPlayerDVDFixture() override
-    {
-        Player.reset();
-        for (const char* Name : {"System.Timer", "System.SupressScreenSaver", "Audio.Volume", "Audio.Mute",
-                                 "Application.VideoWindow"})
-            Entities.SetEntity(Name, static_cast<TEntity*>(nullptr));
-    }
+    // The engine ends before the frame it shows into.
+    ~TPlayerDVDFixture() override { Player.reset(); }
 
     TPlayerDVD& Make()
     {
@@ -163,21 +141,21 @@ struct TPlayerDVDFixture : ::testing::Test {
         return LastFrame.pixelColor(At);
     }
 
-    bool WaitForColour(QPoint At, QColor Wanted) { return WaitFor([&] { return Near(PixelAt(At), Wanted); }); }
+    bool WaitForColour(QPoint At, QColor Wanted) { return WaitFor([&] { return Near(PixelAt(At), Wanted); }, DiscWait); }
 
     // The menu shows: 2 s long, its background and the play button
     // highlighted.
     bool WaitForMenu()
     {
-        return WaitFor([&] { return Player->GetDuration() == 2 * Second; }) && WaitForColour(Background, Grey)
+        return WaitFor([&] { return Player->GetDuration() == 2 * Second; }, DiscWait) && WaitForColour(Background, Grey)
                && WaitForColour(PlayButton, Yellow);
     }
 
     // The title plays: 8 s long, its test pattern where the menu was grey.
     bool WaitForTitle()
     {
-        return WaitFor([&] { return Player->GetDuration() == 8 * Second; })
-               && WaitFor([&] { return !Near(PixelAt(Background), Grey) && !LastFrame.isNull(); });
+        return WaitFor([&] { return Player->GetDuration() == 8 * Second; }, DiscWait)
+               && WaitFor([&] { return !Near(PixelAt(Background), Grey) && !LastFrame.isNull(); }, DiscWait);
     }
 
     GstElement* Navigator()
@@ -188,15 +166,6 @@ struct TPlayerDVDFixture : ::testing::Test {
         return nullptr;
     }
 
-    TEntityManager Entities;
-    TAdvancedINIFile Settings;
-    TBaseEntity Timer{0, 0, 0};
-    TBaseEntity ScreenSaver{0, 0, 0};
-    TBaseEntity Volume{0, 100, 100};
-    TBaseEntity Mute{0, 0, 1};
-    TVideoWindow Window{&Entities};
-    TPlayerContext Context;
-    std::vector<std::string> Alerts;
     std::unique_ptr<TPlayerDVD> Player;
     QImage LastFrame;
 };
@@ -216,16 +185,16 @@ TEST_F(TPlayerDVDFixture, FirstPlayShowsTheMenuAndItsButtonStartsTheTitle)
     ASSERT_TRUE(SendDvdCommand(Navigator(), GST_NAVIGATION_COMMAND_ACTIVATE));
     ASSERT_TRUE(WaitForTitle()) << P.GetDuration();
     EXPECT_LT(P.GetPosition(), 3 * Second);
-    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() >= Second; }));
+    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() >= Second; }, DiscWait));
 
     // A seek inside the title lands at the whole second asked.
     Entities.Execute("Player.Pause");
     Entities.SetValue("Player.Seek", 5 * Second + 7 * Second / 10);
     Entities.Invoke("Player.Seek");
-    EXPECT_TRUE(WaitFor([&] { return P.GetPosition() == 5 * Second; })) << P.GetPosition();
+    EXPECT_TRUE(WaitFor([&] { return P.GetPosition() == 5 * Second; }, DiscWait)) << P.GetPosition();
     // "+Step" (2 s here) from there plays from 0:00:07.
     Entities.Execute("Player.SeekTo(+Step)");
-    EXPECT_TRUE(WaitFor([&] { return P.GetPosition() == 7 * Second; })) << P.GetPosition();
+    EXPECT_TRUE(WaitFor([&] { return P.GetPosition() == 7 * Second; }, DiscWait)) << P.GetPosition();
 
     // "DVD.TitleMenu" and "Player.SeekTo(0)" bring the menu back.
     Entities.Execute("Player.Play");

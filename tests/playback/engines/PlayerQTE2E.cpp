@@ -4,57 +4,32 @@
 // a click on the movie acts as a click on the control; the library is
 // loaded only while a movie is open.
 // Usage: playerqt_e2e [gtest options]; exits 77 without a display or library.
+#include "MovieLibrary.h"
 #include "MovieMedia.h"
 #include "PlayerQT.h"
 
 #include "../../playback/video/VideoSkin.h"
 #include "MultiLog.h"
 #include "VideoWindow.h"
+#include "WaitFor.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 constexpr int64_t Second = OneSecond;
-
-bool LibraryMapped()
-{
-    std::ifstream Maps("/proc/self/maps");
-    std::stringstream Text;
-    Text << Maps.rdbuf();
-    return Text.str().find("libmpv.so") != std::string::npos;
-}
-
-bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 8000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (!Done()) {
-        if (Timer.elapsed() > Milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void Settle(int Milliseconds)
-{
-    WaitFor([] { return false; }, Milliseconds);
-}
+// The movie library starts and seeks more slowly than the main engine.
+constexpr int MovieWait = 8000;
 
 QImage GrabScreen(QRect Area)
 {
@@ -206,7 +181,7 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
     EXPECT_EQ(Video->size(), QSize(320, 240));
 
     Entities.Execute("Player.Play");
-    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 2; })) << P.GetPosition();
+    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 2; }, MovieWait)) << P.GetPosition();
     Settle(200);
     ExpectBars("playerqt_e2e.png");
 
@@ -214,15 +189,15 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
     Entities.Execute("Player.Pause");
     Entities.SetValue("Player.Seek", 17 * Second / 10);
     Entities.Invoke("Player.Seek");
-    ASSERT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second) <= Second / 25; })) << P.GetPosition();
+    ASSERT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second) <= Second / 25; }, MovieWait)) << P.GetPosition();
     Settle(400);
     EXPECT_LE(std::llabs(P.GetPosition() - Second), Second / 25) << "paused movies stand still";
     // Frame steps go one real frame (1/25 s) on and back, not to a second.
     Entities.Execute("Player.SeekTo(+Frame)");
-    EXPECT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second - Second / 25) <= Second / 100; }))
+    EXPECT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second - Second / 25) <= Second / 100; }, MovieWait))
         << P.GetPosition();
     Entities.Execute("Player.SeekTo(-Frame)");
-    EXPECT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second) <= Second / 100; })) << P.GetPosition();
+    EXPECT_TRUE(WaitFor([&] { return std::llabs(P.GetPosition() - Second) <= Second / 100; }, MovieWait)) << P.GetPosition();
 
     // A click on the movie is a click on the control: it plays or pauses
     // once the double-click time has passed.
@@ -257,7 +232,7 @@ TEST_F(TMovieFixture, FollowsTheVideoControlIntoANewSkin)
     ASSERT_TRUE(P.LoadFile(Movie));
     VideoWindow.OnResize();
     Entities.Execute("Player.Play");
-    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 5; })) << P.GetPosition();
+    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 5; }, MovieWait)) << P.GetPosition();
 
     // The old skin goes with its control's native window; the new one's
     // control takes the movie.
@@ -295,7 +270,7 @@ TEST_F(TMovieFixture, StepsOutWhenItsWindowClosesAndBackWhenItShows)
     ASSERT_TRUE(P.LoadFile(Movie));
     VideoWindow.OnResize();
     Entities.Execute("Player.Play");
-    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 5; })) << P.GetPosition();
+    ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 5; }, MovieWait)) << P.GetPosition();
     Entities.Execute("Player.Pause");
     const WId Before = P.MovieWindow()->winId();
     // Closing a window destroys its native windows: the control's and all

@@ -2,6 +2,7 @@
 // scale (checked against a fake clock), where the library is looked for,
 // that the library leaves the process when it is unloaded, and that a
 // library that cannot be loaded makes the movie fail cleanly.
+#include "MovieLibrary.h"
 #include "PlayerQT.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,11 @@
 #include <chrono>
 #include <thread>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace {
 
 constexpr int64_t Second = OneSecond;
-
-bool LibraryMapped()
-{
-    std::ifstream Maps("/proc/self/maps");
-    std::stringstream Text;
-    Text << Maps.rdbuf();
-    return Text.str().find("libmpv.so") != std::string::npos;
-}
 
 struct TFakeClock : TMovieClock {
     int64_t Scale = 600;

@@ -11,6 +11,7 @@
 #include "PropertyDialog.h"
 #include "Settings.h"
 #include "TestMedia.h"
+#include "WaitFor.h"
 
 #include <gst/gst.h>
 #include <gst/video/colorbalance.h>
@@ -19,7 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
@@ -41,25 +41,6 @@ namespace {
 
 constexpr int64_t Second = 10'000'000;
 constexpr int64_t Frame = Second / 25;  // the test videos run at 25 frames per second
-
-// Runs the event loop until Done holds or Milliseconds pass.
-bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (!Done()) {
-        if (Timer.elapsed() > Milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void Pump(int Milliseconds)
-{
-    WaitFor([] { return false; }, Milliseconds);
-}
 
 // Media of each kind: colour bars at 160x120 and 25 frames per second,
 // H.264 with a key frame every second, tones in 0.1 s buffers.
@@ -236,7 +217,7 @@ protected:
                 return Same;
             },
             3000);
-        Pump(100);
+        Settle(100);
         return Graph->GetPosition();
     }
 };
@@ -373,9 +354,9 @@ TEST_P(GraphHelperKinds, LoadsPlaysAndPauses)
 
     ASSERT_TRUE(PlayPast(Second / 2)) << "position " << Graph->GetPosition();
     Graph->Pause();
-    Pump(200);
+    Settle(200);
     const int64_t Held = Graph->GetPosition();
-    Pump(400);
+    Settle(400);
     EXPECT_NEAR(Graph->GetPosition(), Held, Frame);
     EXPECT_LT(Held, 2 * Second);
     EXPECT_EQ(Completions, 0);
@@ -428,10 +409,10 @@ TEST_P(GraphHelperSeek, FrameStepAdvancesOneFrame)
     ASSERT_EQ(Load(Path), 0);
     const int64_t Start = SeekAndSettle(Second);
     Graph->FrameStep(1);
-    Pump(300);
+    Settle(300);
     EXPECT_NEAR(Graph->GetPosition(), Start + Frame, Frame / 4);
     Graph->FrameStep(3);
-    Pump(300);
+    Settle(300);
     EXPECT_NEAR(Graph->GetPosition(), Start + 4 * Frame, Frame / 4);
 }
 
@@ -451,13 +432,13 @@ TEST_F(GraphHelper, EndOfStreamCompletesOnceOnTheMainThread)
     ASSERT_EQ(Load(Path), 0);
     Graph->Run();
     ASSERT_TRUE(WaitFor([&] { return Completions > 0; }, 8000));
-    Pump(500);
+    Settle(500);
     EXPECT_EQ(Completions, 1);
     EXPECT_FALSE(CompletedOffMainThread);
     // Played again from the start, it ends again: one call per end.
     Graph->SetPosition(Second / 2);
     ASSERT_TRUE(WaitFor([&] { return Completions > 1; }, 8000));
-    Pump(300);
+    Settle(300);
     EXPECT_EQ(Completions, 2);
 }
 
@@ -762,7 +743,7 @@ TEST_F(GraphHelper, FramesModeDeliversTheColourBars)
     ExpectBars(LastFrame, QRect(0, 0, 160, 120));
     // Paused and sought, the picture at the new place arrives.
     Graph->Pause();
-    Pump(200);
+    Settle(200);
     const int Before = Frames;
     Graph->SetPosition(Second / 2);
     EXPECT_TRUE(WaitFor([&] { return Frames > Before; }));
@@ -998,7 +979,7 @@ TEST_F(GraphHelperOverlay, DrawsIntoTheOwnersWindowAtTheVideoRectangle)
     Surface.setPalette(Black);
     Surface.setGeometry(0, 0, 320, 240);
     Owner.show();
-    Pump(300);
+    Settle(300);
 
     EXPECT_EQ(Graph->VideoOutput(), TVideoOutput::Overlay);
     ASSERT_EQ(Load(Path), 0);
@@ -1006,7 +987,7 @@ TEST_F(GraphHelperOverlay, DrawsIntoTheOwnersWindowAtTheVideoRectangle)
     Graph->SetOwner(Surface.winId());
     Graph->SetVideoRect(80, 60, 160, 120);
     ASSERT_TRUE(PlayPast(Second / 2));
-    Pump(300);
+    Settle(300);
     QImage Shot = Owner.screen()->grabWindow(Owner.winId()).toImage();
     ExpectBars(Shot, QRect(80, 60, 160, 120));
     const QColor Border = Shot.pixelColor(20, 20);
@@ -1014,15 +995,15 @@ TEST_F(GraphHelperOverlay, DrawsIntoTheOwnersWindowAtTheVideoRectangle)
 
     // A new rectangle: the picture follows and is scaled to it.
     Graph->SetVideoRect(0, 0, 320, 240);
-    Pump(800);
+    Settle(800);
     Shot = Owner.screen()->grabWindow(Owner.winId()).toImage();
     ExpectBars(Shot, QRect(0, 0, 320, 240));
 
     // Paused, the picture still follows a new rectangle.
     Graph->Pause();
-    Pump(300);
+    Settle(300);
     Graph->SetVideoRect(40, 30, 240, 180);
-    Pump(800);
+    Settle(800);
     Shot = Owner.screen()->grabWindow(Owner.winId()).toImage();
     ExpectBars(Shot, QRect(40, 30, 240, 180));
 

@@ -1,0 +1,96 @@
+# Shared by the scripts that drive the real player under X: a scratch folder
+# the player runs from, waiting on its trace log, reading the screen back and
+# ending the player. Sourced; the caller has set -euo pipefail.
+
+# Makes $work, the folder that holds the player's copy, lock, socket,
+# settings and trace log ($log); on exit every job left is ended and the
+# folder removed.
+e2e_work() {  # binary
+  work=$(mktemp -d)
+  trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+  cp "$1" "$work/valmora"
+  export TMPDIR=$work XDG_RUNTIME_DIR=$work
+  log=$work/valmora.log
+  touch "$log"
+}
+
+# Makes the test's media in $work/media with the maker program $1 (and its
+# further arguments); a maker's skip or failure ends the test with its status.
+e2e_media() {  # maker [arguments after the folder]
+  mkdir "$work/media"
+  local made=0
+  "$1" "$work/media" "${@:2}" || made=$?
+  [ $made -eq 0 ] || exit $made
+}
+
+convert=/usr/bin/convert
+
+fail() { echo "FAIL: $*"; echo "--- log"; tail -n 60 "$log"; exit 1; }
+
+# Waits up to $2 tenths of a second for the log to hold $1 at least $3 times.
+wait_log() {
+  local count=${3:-1}
+  for _ in $(seq "$2"); do
+    [ "$(grep -cF -- "$1" "$log" || true)" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+count_log() { grep -cF -- "$1" "$log" || true; }
+
+# Starts the player in the background on the arguments; its id is $player.
+start_player() {
+  "$work/valmora" "$@" &
+  player=$!
+}
+
+# Waits for the first playlist entry ($1) to finish loading; fails when it
+# did not, or when it finished with an error. $2 says in what conditions.
+wait_loaded() {  # what [condition]
+  wait_log "-TAppManager.OnLoadFromPlayList" 150 || fail "$1 did not load${2:+ $2}"
+  ! grep -qF -- "-TAppManager.OnLoadFromPlayList(Error)" "$log" || fail "$1 failed to load${2:+ $2}"
+}
+
+# Ends the player with SIGTERM and fails unless it exits with status 0.
+stop_player() {  # pid [what the failure says after the status]
+  kill -TERM "$1"
+  local status=0
+  wait "$1" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status${2:+ $2}"
+}
+
+# "W H" of the screen.
+screen_size() { xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }'; }
+
+shot() { import -window root "$1"; }
+
+# "r,g,b" of the screen pixel at x,y in a screenshot.
+pixel() {
+  "$convert" "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# True when each channel of "r,g,b" is within 40 of the expected one.
+near() {
+  local IFS=,
+  read -r r g b <<<"$1"
+  read -r er eg eb <<<"$2"
+  (( r - er < 40 && er - r < 40 && g - eg < 40 && eg - g < 40 && b - eb < 40 && eb - b < 40 ))
+}
+
+# A crop WxH+X+Y of a screenshot, as a checksum.
+region_sum() {
+  "$convert" "$1" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1
+}
+
+# The colour bars of the test films, left to right.
+bars=("235,235,235" "235,235,16" "16,235,235" "16,235,16" "235,16,235" "235,16,16" "16,16,235")
+# Fails unless a screenshot shows the bars of a picture at left of width w,
+# each at row y; match (near by default) compares a pixel with a bar.
+expect_bars() {  # file left y w what [match]
+  local file=$1 left=$2 y=$3 w=$4 what=$5 match=${6:-near} i x got
+  for i in "${!bars[@]}"; do
+    x=$(( left + (2 * i + 1) * w / 14 ))
+    got=$(pixel "$file" "$x" "$y")
+    "$match" "$got" "${bars[$i]}" || fail "$what: bar $i at $x,$y is $got, expected ${bars[$i]}"
+  done
+}
