@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 
@@ -163,6 +164,9 @@ struct TGraphHelper::TImpl {
     // Buffers each demuxed stream has delivered, in the order they appeared.
     std::vector<std::unique_ptr<std::atomic<uint64_t>>> Delivered;
     std::atomic<bool> BusPending{false};
+    // Readable while messages wait on the bus: it is written only once a
+    // message is queued, where the sync handler runs before that.
+    std::unique_ptr<QSocketNotifier> BusNotifier;
     std::atomic<bool> FramePending{false};
     std::atomic<bool> PrerollPending{false};
     std::atomic<GstElement*> FrameSink{nullptr};
@@ -234,9 +238,15 @@ struct TGraphHelper::TImpl {
                 gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(Message)), Id);
             return GST_BUS_DROP;
         }
-        if (!Self->BusPending.exchange(true))
-            QMetaObject::invokeMethod(&Self->Receiver, [Self] { Self->DrainBus(); }, Qt::QueuedConnection);
         return GST_BUS_PASS;
+    }
+
+    // Messages wait on the bus; they are read at the main loop's next turn,
+    // where the completion call may free this graph and its notifier.
+    void OnBusReadable()
+    {
+        if (!BusPending.exchange(true))
+            QMetaObject::invokeMethod(&Receiver, [this] { DrainBus(); }, Qt::QueuedConnection);
     }
 
     static void OnPadAdded(GstElement*, GstPad* Pad, gpointer Data) { static_cast<TImpl*>(Data)->LinkStream(Pad); }
@@ -925,6 +935,11 @@ void TGraphHelper::BuildGraph()
     FImpl->Pipeline.reset(GST_ELEMENT(gst_object_ref_sink(Pipeline)));
     FImpl->Bus.reset(gst_pipeline_get_bus(GST_PIPELINE(Pipeline)));
     gst_bus_set_sync_handler(FImpl->Bus.get(), &TImpl::OnBusSync, FImpl.get(), nullptr);
+    GPollFD Poll{};
+    gst_bus_get_pollfd(FImpl->Bus.get(), &Poll);
+    FImpl->BusNotifier = std::make_unique<QSocketNotifier>(Poll.fd, QSocketNotifier::Read);
+    QObject::connect(FImpl->BusNotifier.get(), &QSocketNotifier::activated, &FImpl->Receiver,
+                     [Impl = FImpl.get()] { Impl->OnBusReadable(); });
 }
 
 int32_t TGraphHelper::RenderFile(const std::string& FileName)
@@ -991,6 +1006,7 @@ void TGraphHelper::ReleaseGraph()
     I.Clear();
     gst_bus_set_flushing(I.Bus.get(), TRUE);
     gst_bus_set_sync_handler(I.Bus.get(), nullptr, nullptr, nullptr);
+    I.BusNotifier.reset();
     I.Bus.reset();
     I.Pipeline.reset();
     I.ForeignOwner.reset();

@@ -1,6 +1,6 @@
 // Writes the films the playback test plays, into the folder given as the
 // only argument:
-//   bars.avi  3 s of 320x240 SMPTE colour bars (MJPEG, 25 fps) with a running
+//   bars.avi  5 s of 320x240 SMPTE colour bars (MJPEG, 25 fps) with a running
 //             time code in the bottom band, and a 44.1 kHz stereo tone (PCM)
 //   next.avi  2 s of the same, the playlist's second entry
 // Exits 77 when this system lacks an element the pipelines need.
@@ -37,7 +37,7 @@ int main(int Argc, char** Argv)
         std::fprintf(stderr, "this system has no GStreamer element %s\n", Missing.c_str());
         return 77;
     }
-    for (const auto& [Name, Frames] : {std::pair{"bars.avi", 75}, std::pair{"next.avi", 50}})
+    for (const auto& [Name, Frames] : {std::pair{"bars.avi", 125}, std::pair{"next.avi", 50}})
         if (const std::string Error = Film(Folder + "/" + Name, Frames); !Error.empty()) {
             std::fprintf(stderr, "%s: %s\n", Name, Error.c_str());
             return 1;

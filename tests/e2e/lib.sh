@@ -38,6 +38,19 @@ wait_log() {
 }
 count_log() { grep -cF -- "$1" "$log" || true; }
 
+# Sends the key $2 to the window $1 until the log holds $3 at least $4
+# times. A key sent while the window is still taking the focus can be lost,
+# so it goes again, but only after the player has had 5 s to log it: a
+# second key reaching a busy player would undo what the first one did.
+press_until_logged() {  # window key line count
+  local _
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$1" key "$2"
+    wait_log "$3" 50 "$4" && return 0
+  done
+  return 1
+}
+
 # Starts the player in the background on the arguments; its id is $player.
 start_player() {
   "$work/valmora" "$@" &

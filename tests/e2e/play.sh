@@ -34,15 +34,7 @@ shot "$work/playing2.png"
 # Space pauses: the picture holds and the film does not end.
 main=$(xdotool search --onlyvisible --pid "$player" 2>/dev/null | head -n 1 || true)
 [ -n "$main" ] || fail "no player window"
-# Sends Space until the player has taken its $1-th play/pause command: a
-# key sent while the window is still taking the focus can be lost.
-press_space() {
-  for _ in 1 2 3; do
-    xdotool windowfocus --sync "$main" key space
-    wait_log "Execute(Application.OpenPlayPause)" 10 "$1" && return 0
-  done
-  return 1
-}
+press_space() { press_until_logged "$main" space "Execute(Application.OpenPlayPause)" "$1"; }
 press_space 1 || fail "Space was not taken"
 sleep 0.5
 shot "$work/paused1.png"
@@ -55,7 +47,7 @@ sleep 2.5
 
 # Space again plays on; the end of the film starts the next entry.
 press_space 2 || fail "Space was not taken the second time"
-wait_log "+TPlayer.OnComplete" 60 || fail "the film did not end after playing on"
+wait_log "+TPlayer.OnComplete" 200 || fail "the film did not end after playing on"
 wait_log "+TPlayer.LoadFile($work/media/next.avi)" 50 || fail "the next entry did not start"
 
 # A second start hands its file over: the running player plays it instead.

@@ -31,7 +31,8 @@ if [ "$wm" = openbox ]; then
   # Only one window manager per display: another one makes this one leave.
   openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
-  for _ in $(seq 50); do
+  # A loaded machine may take a while to start it.
+  for _ in $(seq 150); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
