@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -291,9 +292,12 @@ void TAVIParser::LoadIndex(bool Rebuild)
             LogWrite("TAVIParser.LoadIndex:\"idx1\" does not point at its chunks, index dropped");
         FIndex.clear();
     }
-    if (FIndex.empty() && Rebuild)
+    const bool Rebuilt = FIndex.empty() && Rebuild;
+    if (Rebuilt)
         BuildIndex();
     SplitIndex();
+    if (Rebuilt)
+        MarkRebuiltKeyFrames();
     if (FTrace)
         LogWrite("-TAVIParser.LoadIndex(" + std::to_string(FIndex.size()) + ")");
 }
@@ -364,9 +368,80 @@ void TAVIParser::BuildIndex()
         FIndex.push_back({Id, TAVIIndexEntry::KeyFrame, static_cast<uint32_t>(Position - MoviData), Size});
         return FIndex.size() < MaxRebuiltEntries;
     });
-    SplitIndex();
     if (FTrace)
         LogWrite("-TAVIParser.BuildIndex");
+}
+
+namespace {
+
+enum class TKeyFrameCodec { Unknown, Mpeg4, H264 };
+
+TKeyFrameCodec KeyFrameCodecOf(uint32_t Compression)
+{
+    std::string Code = FourCCText(Compression);
+    std::transform(Code.begin(), Code.end(), Code.begin(), [](unsigned char C) { return std::toupper(C); });
+    for (const char* Name : {"XVID", "DIVX", "DX50", "FMP4", "MP4V", "M4S2"})
+        if (Code == Name)
+            return TKeyFrameCodec::Mpeg4;
+    for (const char* Name : {"H264", "X264", "AVC1", "DAVC", "VSSH"})
+        if (Code == Name)
+            return TKeyFrameCodec::H264;
+    return TKeyFrameCodec::Unknown;
+}
+
+}  // namespace
+
+std::optional<bool> VideoChunkIsKeyFrame(uint32_t Compression, const uint8_t* Data, size_t Size)
+{
+    const TKeyFrameCodec Codec = KeyFrameCodecOf(Compression);
+    if (Codec == TKeyFrameCodec::Unknown)
+        return std::nullopt;
+    if (Size == 0)
+        return false;
+    // Start codes 00 00 01 xx; the byte after them says what follows.
+    for (size_t I = 0; I + 3 < Size; ++I) {
+        if (Data[I] != 0 || Data[I + 1] != 0 || Data[I + 2] != 1)
+            continue;
+        const uint8_t Code = Data[I + 3];
+        if (Codec == TKeyFrameCodec::Mpeg4) {
+            // A VOP: its first two bits are its coding type, 0 for intra.
+            if (Code == 0xB6)
+                return I + 4 < Size ? std::optional<bool>((Data[I + 4] >> 6) == 0) : std::nullopt;
+        } else {
+            // The first slice: an IDR slice (type 5) starts a key frame.
+            const int Type = Code & 0x1F;
+            if (Type == 5)
+                return true;
+            if (Type == 1)
+                return false;
+        }
+    }
+    return std::nullopt;
+}
+
+// A rebuilt index counts every chunk as a key frame; for codecs that say
+// which frames are intra in their own headers, the chunk's first bytes
+// decide, so a seek restarts where a picture can be decoded.
+void TAVIParser::MarkRebuiltKeyFrames()
+{
+    std::vector<uint8_t> Head(4096);
+    for (int S = 0; S < StreamCount(); ++S) {
+        if (!IsVideo(S))
+            continue;
+        TAVIStream& Stream = FStreams[S];
+        uint32_t Compression = Stream.FormatDWord(16);
+        if (KeyFrameCodecOf(Compression) == TKeyFrameCodec::Unknown)
+            Compression = Stream.Header.Handler();
+        if (KeyFrameCodecOf(Compression) == TKeyFrameCodec::Unknown)
+            continue;
+        for (TAVIIndexEntry& Entry : Stream.Index) {
+            const uint32_t Wanted = std::min<uint32_t>(Entry.Length, static_cast<uint32_t>(Head.size()));
+            const uint32_t Got =
+                Wanted == 0 ? 0 : FFile.Read(Head.data(), Wanted, FMoviPosition + 8 + static_cast<int64_t>(Entry.Offset) + 8);
+            if (const std::optional<bool> Key = VideoChunkIsKeyFrame(Compression, Head.data(), Got))
+                Entry.Flags = *Key ? (Entry.Flags | TAVIIndexEntry::KeyFrame) : (Entry.Flags & ~TAVIIndexEntry::KeyFrame);
+        }
+    }
 }
 
 void TAVIParser::SplitIndex()

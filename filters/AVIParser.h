@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,12 @@ struct TAVIIndexEntry {
     bool IsKeyFrame() const { return (Flags & KeyFrame) != 0; }
 };
 static_assert(sizeof(TAVIIndexEntry) == 16);
+
+// Whether a video chunk starts a key frame, told from its first bytes for
+// codecs whose own headers say so (MPEG-4 part 2 VOPs, H.264 NAL units);
+// nothing for other codecs or when the bytes do not tell. An empty chunk
+// (a dropped frame) is no key frame.
+std::optional<bool> VideoChunkIsKeyFrame(uint32_t Compression, const uint8_t* Data, size_t Size);
 
 struct TAVIStream {
     TAVIStreamHeader Header;
@@ -151,6 +158,7 @@ private:
     // Whether sample entries of the index name the chunks they point at.
     bool IndexPointsAtChunks();
     void SplitIndex();
+    void MarkRebuiltKeyFrames();
     // Bytes the file holds from Position on (0 past its end), at most Wanted.
     uint32_t Available(int64_t Position, uint64_t Wanted);
 

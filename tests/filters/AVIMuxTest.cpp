@@ -104,7 +104,7 @@ TEST(AVIMux, KeyFramesOfAnMpeg4StreamAndTheRebuiltIndex)
         Idx1 = Parser.Idx1Position();
     }
     // Cut the index off: the file is broken and its index is rebuilt with
-    // the same chunks, each counted as a key frame.
+    // the same chunks; the VOP headers tell the same key frames.
     ASSERT_GT(Idx1, 0);
     File.Truncate(Idx1);
     TCachedFile Reader(File.Path());
@@ -116,10 +116,11 @@ TEST(AVIMux, KeyFramesOfAnMpeg4StreamAndTheRebuiltIndex)
     Parser.LoadIndex(true);
     const TAVIStream& Video = Parser.Streams()[0];
     ASSERT_EQ(Video.Index.size(), Original.size());
-    EXPECT_EQ(KeyFrames(Video), Original.size());
+    EXPECT_EQ(KeyFrames(Video), 4u);
     for (size_t N = 0; N < Original.size(); ++N) {
         EXPECT_EQ(Video.Index[N].Offset, Original[N].Offset) << N;
         EXPECT_EQ(Video.Index[N].Length, Original[N].Length) << N;
+        EXPECT_EQ(Video.Index[N].IsKeyFrame(), Original[N].IsKeyFrame()) << N;
     }
 }
 

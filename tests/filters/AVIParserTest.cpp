@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -466,6 +468,33 @@ TEST(AVIParser, TracesWhatItFinds)
                              "TAVIParser.Parse:Found \"idx1\" chunk at", "-TAVIParser.Parse", "-TAVIParser.LoadIndex(6)",
                              "+TAVIParser.ReadDataChunk(0,0)", "+TAVIParser.GetChunkIdx(0,0)", "-TAVIParser.ReadDataChunk(5)"})
         EXPECT_NE(Trace.find(Line), std::string::npos) << Line;
+}
+
+TEST(AVIParser, VideoChunkHeadersTellKeyFrames)
+{
+    struct TCase {
+        const char* What;
+        const char* Codec;
+        std::vector<uint8_t> Bytes;
+        std::optional<bool> Key;
+    };
+    const TCase Cases[] = {
+        {"MPEG-4 headers then an intra VOP", "XVID", {0, 0, 1, 0xB0, 1, 0, 0, 1, 0xB6, 0x10}, true},
+        {"MPEG-4 predicted VOP", "FMP4", {0, 0, 1, 0xB6, 0x50, 0x12}, false},
+        {"MPEG-4 bidirectional VOP", "divx", {0, 0, 1, 0xB6, 0x90}, false},
+        {"MPEG-4 VOP start code cut off", "DX50", {0, 0, 1, 0xB6}, std::nullopt},
+        {"MPEG-4 without a VOP", "XVID", {0, 0, 1, 0xB0, 1}, std::nullopt},
+        {"H.264 parameter sets then an IDR slice", "H264", {0, 0, 0, 1, 0x67, 0x42, 0, 0, 1, 0x68, 0xCE, 0, 0, 1, 0x65, 0x88}, true},
+        {"H.264 delimiter then a non-IDR slice", "avc1", {0, 0, 0, 1, 0x09, 0xF0, 0, 0, 1, 0x41, 0x9A}, false},
+        {"H.264 parameter sets only", "X264", {0, 0, 1, 0x67, 0x42, 0, 0, 1, 0x68}, std::nullopt},
+        {"an empty chunk of a known codec", "H264", {}, false},
+        {"a codec that does not say", "MJPG", {0, 0, 1, 0x65}, std::nullopt},
+    };
+    for (const TCase& C : Cases) {
+        char Code[5] = {};
+        std::memcpy(Code, C.Codec, 4);
+        EXPECT_EQ(VideoChunkIsKeyFrame(MakeFourCC(Code), C.Bytes.data(), C.Bytes.size()), C.Key) << C.What;
+    }
 }
 
 }  // namespace

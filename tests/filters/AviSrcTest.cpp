@@ -429,17 +429,19 @@ TEST(AviSrc, BrokenFilesPlayToTheLastCompleteFrameAndSeek)
             // Every frame pushed is decoded and shown.
             EXPECT_EQ(static_cast<size_t>(Pictures.load()), Video.Buffers.size());
         }
-        // A seek into what is left lands on a key frame at or before it:
-        // the real one where the index survives, the frame itself where
-        // the rebuilt index counts every chunk as one.
+        // A seek into what is left lands on the key frame before it, also
+        // where the index was rebuilt: the MPEG-4 headers tell key frames.
+        size_t Keys = 0;
+        for (const TSampleInfo& Sample : Expected[0])
+            Keys += Sample.KeyFrame;
+        EXPECT_EQ(Keys, (Frames + 9) / 10);
         TSourcePipeline P(File.Path(), true);
         ASSERT_TRUE(P.SetState(GST_STATE_PAUSED));
         ASSERT_TRUE(P.Seek(GST_MSECOND * 500));
         EXPECT_EQ(P.PlayToEnd(), "");
         std::lock_guard Guard(P.Logs[0]->Lock);
         ASSERT_FALSE(P.Logs[0]->Buffers.empty());
-        const GstClockTime Restart = Kind == TAVIBreak::WrongMoviSize ? GST_MSECOND * 400 : GST_MSECOND * 480;
-        EXPECT_EQ(P.Logs[0]->Buffers.front().Pts, Restart);
+        EXPECT_EQ(P.Logs[0]->Buffers.front().Pts, GST_MSECOND * 400);
         EXPECT_TRUE(P.Logs[0]->Buffers.front().Discont);
     }
 }
