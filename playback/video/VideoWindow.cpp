@@ -153,6 +153,17 @@ QPoint CenteredWindowPos(QRect ControlOnScreen, QRect Screen, QPoint WindowPos)
                   CutToInt(WindowPos.y() + Top - ControlOnScreen.y()));
 }
 
+QPoint WindowPosInside(QRect Frame, QRect Available)
+{
+    auto Inside = [](int64_t Pos, int64_t Size, int64_t Start, int64_t Length) {
+        if (Size > Length)
+            return Pos;
+        return std::clamp(Pos, Start, Start + Length - Size);
+    };
+    return QPoint(CutToInt(Inside(Frame.x(), Frame.width(), Available.x(), Available.width())),
+                  CutToInt(Inside(Frame.y(), Frame.height(), Available.y(), Available.height())));
+}
+
 TEdgePanels EdgePanelsAt(QPoint Cursor, QRect Screen, int LeftWidth, int TopHeight, int RightWidth, int BottomHeight)
 {
     // Measured from the screen's own corner, so a second screen works alike.
@@ -284,6 +295,7 @@ void TVideoWindow::SetScale(int Percent)
         return;
     const QSize Size = ScaledVideoSize(AspectVideoSize(VideoSize, Aspect), Percent);
     SetControlSize(Size.width(), Size.height());
+    KeepWindowOnScreen();
 }
 
 void TVideoWindow::Layout()
@@ -349,6 +361,21 @@ void TVideoWindow::CenterOnScreen()
         return;
     const QRect Control(FControl->mapToGlobal(QPoint(0, 0)), FControl->size());
     Window->move(CenteredWindowPos(Control, Screen->geometry(), Window->pos()));
+    KeepWindowOnScreen();
+}
+
+void TVideoWindow::KeepWindowOnScreen()
+{
+    QWidget* Window = FControl ? FControl->OwnerForm() : nullptr;
+    QScreen* Screen = ScreenOf(Window);
+    if (!Window || !Screen || FullScreen())
+        return;
+    // The picture centred can push the rest of the window (a playlist
+    // beside it) past the screen's edge: the whole window stays reachable.
+    const QRect Frame(Window->pos(), Window->frameGeometry().size());
+    const QPoint Inside = WindowPosInside(Frame, Screen->availableGeometry());
+    if (Inside != Window->pos())
+        Window->move(Inside);
 }
 
 bool TVideoWindow::FullScreen() const { return FFullScreenEntity && FFullScreenEntity->Value > 0; }

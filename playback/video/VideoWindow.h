@@ -54,6 +54,10 @@ QSize WindowSizeForControl(QSize Wanted, QSize DesignSize, QSize WindowSize, QSi
 // Where the window at WindowPos goes so that the control, now at
 // ControlOnScreen, is centred on Screen; the halvings truncate toward zero.
 QPoint CenteredWindowPos(QRect ControlOnScreen, QRect Screen, QPoint WindowPos);
+// Where a window whose frame is Frame goes so that it lies wholly inside
+// Available (a screen's work area): moved in on each axis where it fits,
+// left where it is on an axis where it does not.
+QPoint WindowPosInside(QRect Frame, QRect Available);
 
 // Which edge panels full screen shows with the cursor at Cursor on Screen:
 // a panel shows while the cursor is within its width (left, right) or
@@ -161,6 +165,7 @@ public:
     // Height (0 takes the control's size in the skin); the window keeps its
     // position.
     void SetControlSize(int Width, int Height);
+    void KeepWindowOnScreen();
     // Moves the window, keeping its size, so that the control is centred on
     // the screen the window is on.
     void CenterOnScreen();

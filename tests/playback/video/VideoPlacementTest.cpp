@@ -149,6 +149,20 @@ TEST(VideoWindowGeometry, CentringMovesTheWindowByTheControlsOffset)
     EXPECT_EQ(CenteredWindowPos({10, 10, 801, 601}, {0, 0, 800, 600}, {0, 0}), QPoint(-10, -10));
 }
 
+TEST(VideoWindowGeometry, AWindowGrownPastTheScreenMovesBackInside)
+{
+    const QRect Work(0, 0, 1280, 770);  // a panel below
+    // A window centred on its picture, its playlist past the right edge.
+    EXPECT_EQ(WindowPosInside({251, 71, 1078, 706}, Work), QPoint(202, 64));
+    EXPECT_EQ(WindowPosInside({-30, -5, 400, 300}, Work), QPoint(0, 0));
+    // Inside already: unchanged.
+    EXPECT_EQ(WindowPosInside({100, 100, 400, 300}, Work), QPoint(100, 100));
+    // Wider than the work area: that axis stays, the other moves in.
+    EXPECT_EQ(WindowPosInside({-10, 600, 1300, 300}, Work), QPoint(-10, 470));
+    // A second screen to the right.
+    EXPECT_EQ(WindowPosInside({3100, 50, 400, 300}, {1280, 0, 1920, 1080}), QPoint(2800, 50));
+}
+
 struct TLogoCase {
     const char* What;
     QSize Logo, Area;
