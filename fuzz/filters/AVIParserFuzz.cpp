@@ -2,35 +2,13 @@
 // without rebuilding it, and read every chunk of every stream. The bytes
 // go to an in-memory file that the cached reader opens by path.
 #include "AVIParser.h"
+#include "MemoryFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
-
-class TMemoryFile {
-public:
-    TMemoryFile(const uint8_t* Data, size_t Size) : FHandle(::memfd_create("avi", MFD_CLOEXEC))
-    {
-        if (FHandle >= 0 && Size > 0 && ::write(FHandle, Data, Size) != static_cast<ssize_t>(Size)) {
-            ::close(FHandle);
-            FHandle = -1;
-        }
-    }
-    ~TMemoryFile()
-    {
-        if (FHandle >= 0)
-            ::close(FHandle);
-    }
-    bool Valid() const { return FHandle >= 0; }
-    std::string Path() const { return "/proc/self/fd/" + std::to_string(FHandle); }
-
-private:
-    int FHandle;
-};
 
 void ReadEveryChunk(TAVIParser& Parser)
 {

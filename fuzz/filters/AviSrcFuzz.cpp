@@ -3,39 +3,17 @@
 // time, the pipeline back to NULL before it goes. Every pad ends in a
 // fakesink, so only the element's own reading, timing and seeking run.
 #include "AviSrc.h"
+#include "MemoryFile.h"
 
 #include <gst/gst.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr GstClockTime StepLimit = 2 * GST_SECOND;
-
-class TMemoryFile {
-public:
-    TMemoryFile(const uint8_t* Data, size_t Size) : FHandle(::memfd_create("avi", MFD_CLOEXEC))
-    {
-        if (FHandle >= 0 && Size > 0 && ::write(FHandle, Data, Size) != static_cast<ssize_t>(Size)) {
-            ::close(FHandle);
-            FHandle = -1;
-        }
-    }
-    ~TMemoryFile()
-    {
-        if (FHandle >= 0)
-            ::close(FHandle);
-    }
-    bool Valid() const { return FHandle >= 0; }
-    std::string Path() const { return "/proc/self/fd/" + std::to_string(FHandle); }
-
-private:
-    int FHandle;
-};
 
 // The pipeline of one input, always set back to NULL and freed.
 class TPipeline {

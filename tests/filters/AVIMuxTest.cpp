@@ -6,13 +6,6 @@
 
 namespace {
 
-#define REQUIRE_ELEMENTS(...)                                                        \
-    do {                                                                             \
-        const std::string Missing = MissingElement({__VA_ARGS__});                  \
-        if (!Missing.empty())                                                        \
-            GTEST_SKIP() << "GStreamer element " << Missing << " is not installed"; \
-    } while (0)
-
 size_t KeyFrames(const TAVIStream& Stream)
 {
     size_t Count = 0;

@@ -16,13 +16,6 @@
 
 namespace {
 
-#define REQUIRE_ELEMENTS(...)                                                        \
-    do {                                                                             \
-        const std::string Missing = MissingElement({__VA_ARGS__});                  \
-        if (!Missing.empty())                                                        \
-            GTEST_SKIP() << "GStreamer element " << Missing << " is not installed"; \
-    } while (0)
-
 struct TGstUnref {
     void operator()(gpointer Object) const { gst_object_unref(Object); }
 };

@@ -75,6 +75,15 @@ std::vector<uint8_t> IndexEntry(std::string_view Id, uint32_t Flags, uint32_t Of
 std::string MissingElement(const std::vector<std::string>& Elements);
 std::string RunPipeline(const std::string& Description);
 
+// In a GoogleTest test: skips it when this system lacks one of the named
+// GStreamer elements.
+#define REQUIRE_ELEMENTS(...)                                                        \
+    do {                                                                             \
+        const std::string Missing = MissingElement({__VA_ARGS__});                  \
+        if (!Missing.empty())                                                        \
+            GTEST_SKIP() << "GStreamer element " << Missing << " is not installed"; \
+    } while (0)
+
 // The largest single allocation made while a probe is alive.
 class TAllocationProbe {
 public:

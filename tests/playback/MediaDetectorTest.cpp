@@ -11,13 +11,6 @@
 
 namespace {
 
-#define REQUIRE_ELEMENTS(...)                                                        \
-    do {                                                                             \
-        const std::string Missing = MissingElement({__VA_ARGS__});                  \
-        if (!Missing.empty())                                                        \
-            GTEST_SKIP() << "GStreamer element " << Missing << " is not installed"; \
-    } while (0)
-
 TEST(MediaDetector, CapsToCodes)
 {
     MissingElement({});  // initialises GStreamer
