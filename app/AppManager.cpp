@@ -145,9 +145,11 @@ std::unique_ptr<TPlayer> TAppManager::MakeEngine(TEngineKind Kind)
     // QuickTime movies play through the movie library where it can be
     // loaded and through the main engine where it cannot.
     if (Kind == TEngineKind::QuickTime) {
-        if (TQTHelper::Available()) {
+        // Loaded once here; the movie's load then finds it loaded.
+        auto Movies = std::make_unique<TPlayerQT>(PlayerContext());
+        if (Movies->LoadLibrary()) {
             LogWrite("TAppManager.MakeEngine=TPlayerQT");
-            return std::make_unique<TPlayerQT>(PlayerContext());
+            return Movies;
         }
         LogWrite("TAppManager.MakeEngine=TPlayerDS (the movie library cannot be loaded)");
     }

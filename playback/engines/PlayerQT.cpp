@@ -173,6 +173,8 @@ TVideoWindow* TPlayerQT::VideoWindow()
     return dynamic_cast<TVideoWindow*>(Entities().GetHolder("Application.VideoWindow")->Entity);
 }
 
+bool TPlayerQT::LoadLibrary() { return FQuickTime->Load(); }
+
 bool TPlayerQT::DoLoadFile(const std::string& FileName)
 {
     LogWrite("+TPlayerQT.DoLoadFile(" + FileName + ")");

@@ -75,6 +75,9 @@ public:
     explicit TPlayerQT(TPlayerContext Context, std::vector<std::string> Candidates = DefaultMovieLibraryCandidates());
     ~TPlayerQT() override;
 
+    // Loads the movie library now (a movie's load would otherwise do it);
+    // false when it cannot be loaded, so another engine can take the file.
+    bool LoadLibrary();
     bool DoLoadFile(const std::string& FileName) override;
     void DoClose() override;
     void DoCreateEntities() override;
