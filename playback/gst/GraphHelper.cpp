@@ -677,9 +677,9 @@ struct TGraphHelper::TImpl {
 
     // Waits, bounded, until a demuxer built by hand has announced all its
     // streams and the decoders and sinks behind them have prerolled.
-    bool WaitForStreams()
+    bool WaitForStreams(GstClockTime Timeout = PrerollTimeout)
     {
-        const gint64 Deadline = g_get_monotonic_time() + static_cast<gint64>(PrerollTimeout / GST_USECOND);
+        const gint64 Deadline = g_get_monotonic_time() + static_cast<gint64>(Timeout / GST_USECOND);
         while (g_get_monotonic_time() < Deadline) {
             if (TMessagePtr Message{gst_bus_timed_pop(Bus.get(), 20 * GST_MSECOND)}) {
                 bool Failed = false;

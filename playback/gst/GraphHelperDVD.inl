@@ -10,6 +10,10 @@ constexpr GstClockTime DvdSeekWait = 2 * GST_SECOND;
 // How far before the time asked the navigator may land (a stretch of the
 // disc, its smallest unit of seeking, lasts about half a second).
 constexpr int64_t DvdLandingSlack = 15'000'000;
+// The navigator adds each of its streams when data first reaches it: the
+// picture may preroll before the sound's stream is there. A disc whose
+// menu has no sound never adds it; this long, at most, is waited for it.
+constexpr GstClockTime DvdLateStreamWait = 2 * GST_SECOND;
 
 }  // namespace
 
@@ -63,6 +67,7 @@ int32_t TGraphHelper::TImpl::RenderDVD(const std::string& FileName)
     TPadPtr SpuOut(gst_element_get_static_pad(SubPictures.get(), "src"));
     LinkStream(SpuOut.get());
     g_signal_connect(Navigator.get(), "pad-added", G_CALLBACK(&TImpl::OnDvdPad), this);
+    g_signal_connect(Navigator.get(), "no-more-pads", G_CALLBACK(&TImpl::OnAllStreamsFound), this);
 
     bool Prerolled;
     switch (gst_element_set_state(Pipeline.get(), GST_STATE_PAUSED)) {
@@ -77,6 +82,10 @@ int32_t TGraphHelper::TImpl::RenderDVD(const std::string& FileName)
         Prerolled = true;
         break;
     }
+    // A stream added after the picture prerolled (the sound, usually)
+    // prerolls its own chain again; without it the disc plays silent.
+    if (Prerolled && !AllStreamsFound)
+        WaitForStreams(DvdLateStreamWait);
     std::vector<std::string> Failed;
     bool HasPicture;
     {
