@@ -77,6 +77,21 @@ screen_size() { xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d
 
 shot() { import -window root "$1"; }
 
+# Screenshots into $1 until the check after it passes, for up to 5 s: a busy
+# machine may take a while to show the change. The check runs in a subshell,
+# so its failure here ends nothing; the caller checks the last shot again for
+# the verdict.
+settle() {  # file check...
+  local file=$1 _
+  shift
+  for _ in $(seq 25); do
+    shot "$file"
+    ("$@") >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 0
+}
+
 # "r,g,b" of the screen pixel at x,y in a screenshot.
 pixel() {
   "$convert" "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:

@@ -94,11 +94,10 @@ wait "$player" || fail "the player did not end cleanly"
 # ---------------------------------------------------------------- playing
 start_player "$work/media/film.avi"
 wait_log "-TAppManager.OnLoadFromPlayList" 150 || fail "film.avi did not load"
-sleep 1
 main=$(player_window "$player")
 [ -n "$main" ] || fail "no player window"
 left=$(( (sw - fw) / 2 )) top=$(( (sh - fh) / 2 ))
-shot "$shots/playing.png"
+settle "$shots/playing.png" expect_bars "$shots/playing.png" "$left" $(( top + fh / 3 )) "$fw" ""
 expect_bars "$shots/playing.png" "$left" $(( top + fh / 3 )) "$fw" "windowed at the film's size, centred"
 
 press() { xdotool windowfocus --sync "$main" key "$@"; }
@@ -107,18 +106,16 @@ press() { xdotool windowfocus --sync "$main" key "$@"; }
 # The window goes above the others and back; it stays the same window, and
 # the picture keeps showing in it.
 press a
-wait_log "Execute(GUI.StayOnTop)" 30 || fail "A did not reach the player"
-sleep 1
-shot "$shots/ontop.png"
+wait_log "Execute(GUI.StayOnTop)" 100 || fail "A did not reach the player"
+settle "$shots/ontop.png" expect_bars "$shots/ontop.png" "$left" $(( top + fh / 3 )) "$fw" ""
 expect_bars "$shots/ontop.png" "$left" $(( top + fh / 3 )) "$fw" "on top"
 xdotool getwindowname "$main" >/dev/null 2>&1 || fail "the window was made anew"
 if [ "$wm" = openbox ]; then
   xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the window is not kept above"
 fi
 press a
-wait_log "Execute(GUI.StayOnTop)" 30 2 || fail "the second A did not reach the player"
-sleep 1
-shot "$shots/ontop-off.png"
+wait_log "Execute(GUI.StayOnTop)" 100 2 || fail "the second A did not reach the player"
+settle "$shots/ontop-off.png" expect_bars "$shots/ontop-off.png" "$left" $(( top + fh / 3 )) "$fw" ""
 expect_bars "$shots/ontop-off.png" "$left" $(( top + fh / 3 )) "$fw" "no longer on top"
 if [ "$wm" = openbox ]; then
   ! xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the window is still kept above"
@@ -126,22 +123,26 @@ fi
 
 # ---------------------------------------------------------------- full screen
 press Return
-wait_log "Execute(Video.FullScreen)" 30 || fail "Enter did not reach the player"
-sleep 1
-shot "$shots/fullscreen.png"
-[ "$(count_log "Execute(Video.FullScreen)")" -eq 1 ] || fail "one Enter toggled full screen more than once"
+wait_log "Execute(Video.FullScreen)" 100 || fail "Enter did not reach the player"
 # The bars reach the top edge across the whole width, and the left and
 # right edges; the bottom band's first block (dark blue) reaches the
 # bottom-left corner. Nothing of the window around the picture shows.
-expect_bars "$shots/fullscreen.png" 0 0 "$sw" "full screen, top edge"
-expect_bars "$shots/fullscreen.png" 0 $(( sh / 3 )) "$sw" "full screen"
-near "$(pixel "$shots/fullscreen.png" 0 $(( sh / 3 )))" "${bars[0]}" || fail "the left edge is not the white bar"
-near "$(pixel "$shots/fullscreen.png" $(( sw - 1 )) $(( sh / 3 )))" "${bars[6]}" || fail "the right edge is not the blue bar"
-corner=$(pixel "$shots/fullscreen.png" 0 $(( sh - 1 )))
-IFS=, read -r _ _ cb <<<"$corner"
-(( cb > 80 )) || fail "the bottom-left corner is $corner, not the pattern's blue block"
-still=$(pixel "$shots/fullscreen.png" $(( sw * 3 / 10 )) $(( sh - 20 )))
-near "$still" "235,235,235" || fail "the bottom band's white block is $still"
+fullscreen_shows() {
+  local f=$shots/fullscreen.png corner still cb
+  expect_bars "$f" 0 0 "$sw" "full screen, top edge"
+  expect_bars "$f" 0 $(( sh / 3 )) "$sw" "full screen"
+  near "$(pixel "$f" 0 $(( sh / 3 )))" "${bars[0]}" || fail "the left edge is not the white bar"
+  near "$(pixel "$f" $(( sw - 1 )) $(( sh / 3 )))" "${bars[6]}" || fail "the right edge is not the blue bar"
+  corner=$(pixel "$f" 0 $(( sh - 1 )))
+  IFS=, read -r _ _ cb <<<"$corner"
+  (( cb > 80 )) || fail "the bottom-left corner is $corner, not the pattern's blue block"
+  still=$(pixel "$f" $(( sw * 3 / 10 )) $(( sh - 20 )))
+  near "$still" "235,235,235" || fail "the bottom band's white block is $still"
+}
+settle "$shots/fullscreen.png" fullscreen_shows
+sleep 1
+[ "$(count_log "Execute(Video.FullScreen)")" -eq 1 ] || fail "one Enter toggled full screen more than once"
+fullscreen_shows
 eval "$(xdotool getwindowgeometry --shell "$main")"
 (( X < 0 && Y < 0 && X + WIDTH > sw && Y + HEIGHT > sh )) \
   || fail "the window ($WIDTH x $HEIGHT at $X,$Y) does not reach beyond the screen"
@@ -173,11 +174,11 @@ sleep 1.4
 # player goes on.
 xdotool mousemove $(( sw / 2 )) $(( sh / 2 ))
 press Escape
-wait_log "Execute(Video.FullScreen)" 30 2 || fail "Esc did not leave full screen"
+wait_log "Execute(Video.FullScreen)" 100 2 || fail "Esc did not leave full screen"
 sleep 1
 kill -0 "$player" 2>/dev/null || fail "Esc in full screen ended the player"
 [ "$(count_log "Execute(Application.Exit)")" -eq 0 ] || fail "Esc in full screen asked the player to exit"
-shot "$shots/back.png"
+settle "$shots/back.png" expect_bars "$shots/back.png" "$left" $(( top + fh / 3 )) "$fw" ""
 expect_bars "$shots/back.png" "$left" $(( top + fh / 3 )) "$fw" "back in the window"
 if [ "$wm" = openbox ]; then managed "$main" || fail "the window manager did not take the window back"; fi
 [ "$(cursor)" = shown ] || fail "the cursor is hidden in the window"
@@ -186,22 +187,22 @@ if [ "$wm" = openbox ]; then managed "$main" || fail "the window manager did not
 crop="${fw}x$(( fh / 2 ))+$left+$top"
 before=$(luminance "$shots/back.png" "$crop")
 for i in 1 2 3 4; do press KP_Add; done
-wait_log "Execute(Video.BrightnessUp)" 30 4 || fail "the keypad + did not brighten"
+wait_log "Execute(Video.BrightnessUp)" 100 4 || fail "the keypad + did not brighten"
 press equal equal
-wait_log "Execute(Video.ZoomInc)" 30 2 || fail "= did not zoom"
-sleep 0.6
-shot "$shots/brighter.png"
+wait_log "Execute(Video.ZoomInc)" 100 2 || fail "= did not zoom"
+brighter_shows() { (( $(luminance "$shots/brighter.png" "$crop") > before + 80 )); }
+settle "$shots/brighter.png" brighter_shows
 after=$(luminance "$shots/brighter.png" "$crop")
 (( after > before + 80 )) || fail "brightness up did not brighten the picture ($before -> $after)"
 
 # The video settings from the left panel, above the full-screen picture.
 press Return
-wait_log "Execute(Video.FullScreen)" 30 3 || fail "Enter did not go full screen again"
+wait_log "Execute(Video.FullScreen)" 100 3 || fail "Enter did not go full screen again"
 sleep 0.8
 xdotool mousemove 5 $(( sh / 2 ))
 sleep 0.5
 xdotool mousemove 26 152 click 1
-wait_log "Execute(GUI.ShowWindow(VideoProps))" 30 || fail "the left panel's video button did nothing"
+wait_log "Execute(GUI.ShowWindow(VideoProps))" 100 || fail "the left panel's video button did nothing"
 sleep 0.8
 props=$(window_sized "$player" 460x376) || fail "no video settings window"
 shot "$shots/videoprops.png"
@@ -212,7 +213,7 @@ near "$caption" "34,38,46" || fail "the video settings window is not above the p
 xdotool mousemove $(( X + WIDTH - 64 )) $(( Y + HEIGHT - 33 )) click 1
 sleep 0.5
 press Escape
-wait_log "Execute(Video.FullScreen)" 30 4 || fail "Esc did not leave full screen the second time"
+wait_log "Execute(Video.FullScreen)" 100 4 || fail "Esc did not leave full screen the second time"
 sleep 0.8
 
 # ---------------------------------------------------------------- drop
@@ -220,9 +221,9 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 "$xprobe" drop "$main" $(( sw / 2 )) $(( sh / 2 )) "$work/media/drop.avi" || fail "the drop was refused"
 wait_log "+TPlayer.LoadFile($work/media/drop.avi)" 50 || fail "the dropped file did not load"
 wait_log "-TAppManager.OnLoadFromPlayList" 50 2 || fail "the dropped file did not finish loading"
-sleep 1
-shot "$shots/dropped.png"
-near "$(pixel "$shots/dropped.png" $(( sw / 2 )) $(( sh / 2 )))" "0,255,0" || fail "the dropped film does not show"
+dropped_shows() { near "$(pixel "$shots/dropped.png" $(( sw / 2 )) $(( sh / 2 )))" "0,255,0"; }
+settle "$shots/dropped.png" dropped_shows
+dropped_shows || fail "the dropped film does not show"
 
 stop_player "$player"
 grep -qF "$work/media/drop.avi" "$work/valmora.m3u" || fail "the dropped file is not in the playlist"
