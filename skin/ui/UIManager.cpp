@@ -438,6 +438,10 @@ void TUIManager::Minimize()
     TSkinWindow* Main = MainWindow();
     if (Minimized() || !Main || !Main->Form)
         return;
+    // A full-screen picture is out of the window manager's hands, which
+    // would never iconify it: the window goes back to its size first.
+    if (Entities->GetValue("Video.FullScreen") > 0)
+        Entities->Execute("Video.FullScreen");
     Main->Form->setWindowTitle(QString::fromStdString(WindowTitle(*Main)));
     // Without a tray to click, a window hidden there could never come back.
     if (TrayIconOn() && TrayAvailable && TrayAvailable()) {

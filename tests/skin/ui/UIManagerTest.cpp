@@ -331,6 +331,26 @@ TEST_F(UIManager, WithoutATrayMinimiseGoesToTheTaskBar)
     UI->SetTrayIcon(false);
 }
 
+TEST_F(UIManager, MinimiseLeavesFullScreenFirst)
+{
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"200,100\"/></SKIN>");
+    UI->ShowWindowById("Main");
+    TCounter Toggles;
+    Entities.SetEntity("Video.FullScreen",
+                       std::make_unique<TBaseEntity>(0, 1, 1, TEntityEvent(&Toggles, &TCounter::OnRun)));
+    UI->TrayAvailable = [] { return false; };
+    Entities.Execute("GUI.Minimize");
+    EXPECT_EQ(Toggles.Runs, 1);
+    EXPECT_TRUE(UI->Minimized());
+    UI->Restore();
+    // Windowed: minimising toggles nothing.
+    Entities.SetValue("Video.FullScreen", 0);
+    Entities.Execute("GUI.Minimize");
+    EXPECT_EQ(Toggles.Runs, 1);
+    UI->Restore();
+    Entities.SetEntity("Video.FullScreen", nullptr);
+}
+
 TEST_F(UIManager, EscClosesItsOwnWindowAndExitsOnlyFromMain)
 {
     // The default key map: Esc closes the window it is pressed in (section
