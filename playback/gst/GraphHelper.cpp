@@ -368,7 +368,7 @@ struct TGraphHelper::TImpl {
         if (!Pipeline)
             return;
         if (Kind == "audio/x-raw") {
-            LinkAudio(Pad);
+            LinkAudio(Pad, Caps.get());
         } else if (Kind == "video/x-raw") {
             LinkVideo(Pad);
         } else {
@@ -403,11 +403,13 @@ struct TGraphHelper::TImpl {
         ExtraSinks.push_back(std::move(Drop));
     }
 
-    void LinkAudio(GstPad* Pad)
+    void LinkAudio(GstPad* Pad, const GstCaps* Caps)
     {
         if (!Audio.Bin)
             return;
         const int Index = static_cast<int>(AudioChains.size());
+        if (Index == 0)
+            SetMixFormat(Audio.Bin.get(), Caps);
         TChainBuild Chain = MakeAudioChain(Index);
         if (!Chain.Bin) {
             FailedSteps.push_back(Chain.FailedStep);

@@ -3,6 +3,7 @@
 #include "MultiLog.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/audio/audio.h>
 #include <gst/video/video.h>
 
 #include <cstring>
@@ -90,7 +91,8 @@ TAudioOutput MakeAudioOutput()
     TAudioOutput Output;
     Output.Bin = MakeBin("audiooutput");
     std::vector<GstElement*> Elements = AddLinked(
-        Output.Bin.get(), {{"audiomixer", AudioMixerName}, {"audioconvert", nullptr}, {"audioresample", nullptr}},
+        Output.Bin.get(),
+        {{"audiomixer", AudioMixerName}, {"capsfilter", AudioFormatName}, {"audioconvert", nullptr}, {"audioresample", nullptr}},
         Output.FailedStep);
     if (Elements.empty()) {
         Output.Bin.reset();
@@ -129,6 +131,41 @@ TAudioOutput MakeAudioOutput()
         return Output;
     }
     return Output;
+}
+
+GstCaps* MixFormatFor(const GstCaps* FirstStream)
+{
+    int Rate = 48000, Channels = 2;
+    guint64 Mask = 0;
+    bool HasMask = false;
+    if (FirstStream && gst_caps_get_size(FirstStream) > 0) {
+        const GstStructure* S = gst_caps_get_structure(FirstStream, 0);
+        int Value = 0;
+        if (gst_structure_get_int(S, "rate", &Value) && Value > 0)
+            Rate = Value;
+        if (gst_structure_get_int(S, "channels", &Value) && Value > 0 && Value <= 64) {
+            Channels = Value;
+            HasMask = gst_structure_get(S, "channel-mask", GST_TYPE_BITMASK, &Mask, nullptr);
+        }
+    }
+    // More than two channels need their positions; without them, stereo.
+    if (Channels > 2 && !HasMask)
+        Channels = 2;
+    GstCaps* Caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, GST_AUDIO_NE(F32), "layout",
+                                        G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, Rate, "channels", G_TYPE_INT,
+                                        Channels, nullptr);
+    if (Channels > 2)
+        gst_caps_set_simple(Caps, "channel-mask", GST_TYPE_BITMASK, Mask, nullptr);
+    return Caps;
+}
+
+void SetMixFormat(GstElement* OutputBin, const GstCaps* FirstStream)
+{
+    TElementPtr Filter(OutputBin ? gst_bin_get_by_name(GST_BIN(OutputBin), AudioFormatName) : nullptr);
+    if (!Filter)
+        return;
+    TCapsPtr Caps(MixFormatFor(FirstStream));
+    g_object_set(Filter.get(), "caps", Caps.get(), nullptr);
 }
 
 TChainBuild MakeAudioChain(int Index)

@@ -21,11 +21,13 @@ struct TChainBuild {
 inline constexpr const char* AudioVolumeName = "volume";
 inline constexpr const char* AudioPanoramaName = "panorama";
 inline constexpr const char* AudioMixerName = "mixer";
+inline constexpr const char* AudioFormatName = "mixformat";
 inline constexpr const char* VideoBalanceName = "balance";
 
-// The sound output every audio chain feeds: audiomixer ! audioconvert !
-// audioresample ! sink. The sink is the first of the system's sinks that
-// opens a device; without one, a silent sink that still keeps time.
+// The sound output every audio chain feeds: audiomixer ! capsfilter !
+// audioconvert ! audioresample ! sink. The sink is the first of the
+// system's sinks that opens a device; without one, a silent sink that still
+// keeps time. The capsfilter fixes the mixer's format (SetMixFormat).
 struct TAudioOutput {
     TElementPtr Bin;
     std::string SinkName;  // factory of the sink in use
@@ -33,6 +35,14 @@ struct TAudioOutput {
     std::string FailedStep;
 };
 TAudioOutput MakeAudioOutput();
+
+// The format every audio stream is mixed in: float samples at the rate and
+// with the channels of the first stream (Caps), 48 kHz stereo where those
+// are not known. Fixed before the first stream reaches the mixer, so each
+// further stream converts to it; otherwise a stream of another rate that
+// negotiates while the mixer is still open fails once the mixer settles.
+GstCaps* MixFormatFor(const GstCaps* FirstStream);
+void SetMixFormat(GstElement* OutputBin, const GstCaps* FirstStream);
 
 // audioconvert ! audioresample ! volume ! audiopanorama as a bin named
 // "audiorenderer<Index>" with ghost pads "sink" and "src".

@@ -9,6 +9,7 @@
 #include "GstHandles.h"
 #include "MultiLog.h"
 #include "PropertyDialog.h"
+#include "RendererChains.h"
 #include "Settings.h"
 #include "TestMedia.h"
 #include "WaitFor.h"
@@ -87,7 +88,7 @@ std::string Describe(TKind Kind, const std::string& Path, double Seconds)
             + " ! mux.";
     case TKind::Mkv:
         return "matroskamux name=mux" + Sink + " " + BarsOf(Seconds) + H264 + " ! mux. "
-            + AudioOf(Seconds, 48000, 2, 440) + " ! mux. " + AudioOf(Seconds, 48000, 2, 880) + " ! mux.";
+            + AudioOf(Seconds, 48000, 2, 440) + " ! mux. " + AudioOf(Seconds, 44100, 1, 880) + " ! mux.";
     case TKind::Mp4:
         return "mp4mux name=mux" + Sink + " " + BarsOf(Seconds) + H264 + " ! mux. " + AudioOf(Seconds, 44100, 2)
             + " ! voaacenc ! aacparse ! mux.";
@@ -274,6 +275,40 @@ TEST(GraphFormulas, MissingCodecKeys)
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(MissingCodecKey(Case.Caps, Case.Extension), Case.Key) << Case.Caps;
+}
+
+TEST(GraphFormulas, AudioIsMixedInTheFirstStreamsFormat)
+{
+    const char* const Float = G_BYTE_ORDER == G_LITTLE_ENDIAN ? "F32LE" : "F32BE";
+    const struct {
+        const char* FirstStream;  // nullptr: not known
+        int Rate;
+        int Channels;
+        guint64 Mask;  // 0: none in the mix format
+    } Cases[] = {
+        {"audio/x-raw, format=S16LE, rate=44100, channels=1", 44100, 1, 0},
+        {"audio/x-raw, format=S16LE, rate=22050, channels=2, channel-mask=(bitmask)0x3", 22050, 2, 0},
+        {"audio/x-raw, format=F32LE, rate=48000, channels=6, channel-mask=(bitmask)0x3f", 48000, 6, 0x3f},
+        // Many channels with no positions: stereo.
+        {"audio/x-raw, format=S16LE, rate=48000, channels=6", 48000, 2, 0},
+        // A stream whose format is still open: 48 kHz stereo.
+        {"audio/x-raw, rate=[ 8000, 96000 ], channels=[ 1, 2 ]", 48000, 2, 0},
+        {nullptr, 48000, 2, 0},
+    };
+    for (const auto& Case : Cases) {
+        TCapsPtr First(Case.FirstStream ? gst_caps_from_string(Case.FirstStream) : nullptr);
+        TCapsPtr Mix(MixFormatFor(First.get()));
+        ASSERT_TRUE(Mix && gst_caps_is_fixed(Mix.get())) << (Case.FirstStream ? Case.FirstStream : "none");
+        const GstStructure* S = gst_caps_get_structure(Mix.get(), 0);
+        int Rate = 0, Channels = 0;
+        guint64 Mask = 0;
+        EXPECT_TRUE(gst_structure_get_int(S, "rate", &Rate) && gst_structure_get_int(S, "channels", &Channels));
+        gst_structure_get(S, "channel-mask", GST_TYPE_BITMASK, &Mask, nullptr);
+        EXPECT_EQ(Rate, Case.Rate);
+        EXPECT_EQ(Channels, Case.Channels);
+        EXPECT_EQ(Mask, Case.Mask);
+        EXPECT_STREQ(gst_structure_get_string(S, "format"), Float);
+    }
 }
 
 // The settings dialog -------------------------------------------------------
