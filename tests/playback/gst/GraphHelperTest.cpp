@@ -279,6 +279,7 @@ TEST(GraphFormulas, MissingCodecKeys)
 
 TEST(GraphFormulas, AudioIsMixedInTheFirstStreamsFormat)
 {
+    TGraphHelper::InitFramework();
     const char* const Float = G_BYTE_ORDER == G_LITTLE_ENDIAN ? "F32LE" : "F32BE";
     const struct {
         const char* FirstStream;  // nullptr: not known
