@@ -75,6 +75,11 @@ bool FileExists(const std::string& Path)
     return ::stat(Path.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
 }
 
+bool FileReadable(const std::string& Path)
+{
+    return FileExists(Path) && ::access(Path.c_str(), R_OK) == 0;
+}
+
 bool DirectoryExists(const std::string& Path)
 {
     struct stat Info {};

@@ -19,6 +19,8 @@ std::string TempFolder();
 std::string UserDataPath(std::string_view Ext);
 
 bool FileExists(const std::string& Path);
+// A file (not a folder) this process may read.
+bool FileReadable(const std::string& Path);
 bool DirectoryExists(const std::string& Path);
 
 // Extension replacement shared by the log and settings paths: the text after

@@ -108,8 +108,10 @@ bool TPlayerDS::DoLoadFile(const std::string& FileName)
     if (!FRendered) {
         FGraph->ClearGraph();
         if (!BuildCustom(FileName)) {
+            // A file that is gone or cannot be read wants no codec: only
+            // the load failure is shown for it.
             const std::string Ext = ExtensionOf(FileName);
-            if (!Ext.empty())
+            if (!Ext.empty() && FileReadable(FileName))
                 NoteMissingCodec("ext=" + Ext);
         }
     }

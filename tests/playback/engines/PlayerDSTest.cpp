@@ -152,6 +152,11 @@ TEST_F(TPlayerDSFixture, UnreadableFileFailsAndNamesItsExtension)
     EXPECT_FALSE(P.LoadFile(Junk));
     EXPECT_EQ(Modals, std::vector<std::string>{"WebRequest " + CodecLookupAddress("ext=xyz")});
     EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
+
+    // A file that is not there fails without sending anyone to look for a codec.
+    Modals.clear();
+    EXPECT_FALSE(P.LoadFile(PathOf("gone.mkv")));
+    EXPECT_TRUE(Modals.empty()) << Modals.front();
 }
 
 TEST_F(TPlayerDSFixture, BrokenAVIFilesPlayAndSeek)
