@@ -164,6 +164,20 @@ QPoint WindowPosInside(QRect Frame, QRect Available)
                   CutToInt(Inside(Frame.y(), Frame.height(), Available.y(), Available.height())));
 }
 
+QSize VideoSizeThatFits(QSize Video, QSize Chrome, QSize Available)
+{
+    const int64_t RoomWidth = int64_t(Available.width()) - Chrome.width();
+    const int64_t RoomHeight = int64_t(Available.height()) - Chrome.height();
+    if (Video.width() <= 0 || Video.height() <= 0 || RoomWidth <= 0 || RoomHeight <= 0)
+        return Video;
+    if (Video.width() <= RoomWidth && Video.height() <= RoomHeight)
+        return Video;
+    // The side that overflows most decides; the other follows its ratio.
+    if (RoomWidth * Video.height() <= RoomHeight * Video.width())
+        return QSize(CutToSide(RoomWidth), CutToSide(std::max<int64_t>(1, RoomWidth * Video.height() / Video.width())));
+    return QSize(CutToSide(std::max<int64_t>(1, RoomHeight * Video.width() / Video.height())), CutToSide(RoomHeight));
+}
+
 TEdgePanels EdgePanelsAt(QPoint Cursor, QRect Screen, int LeftWidth, int TopHeight, int RightWidth, int BottomHeight)
 {
     // Measured from the screen's own corner, so a second screen works alike.
@@ -293,7 +307,14 @@ void TVideoWindow::SetScale(int Percent)
 {
     if (!FControl)
         return;
-    const QSize Size = ScaledVideoSize(AspectVideoSize(VideoSize, Aspect), Percent);
+    QSize Size = ScaledVideoSize(AspectVideoSize(VideoSize, Aspect), Percent);
+    // A picture larger than the screen would push the window's controls
+    // off it: the window is made as large as the screen allows instead.
+    QWidget* Window = FControl->OwnerForm();
+    if (QScreen* Screen = ScreenOf(Window); Screen && !FullScreen()) {
+        const QSize Chrome = Window->frameGeometry().size() - FControl->size();
+        Size = VideoSizeThatFits(Size, Chrome, Screen->availableGeometry().size());
+    }
     SetControlSize(Size.width(), Size.height());
     KeepWindowOnScreen();
 }

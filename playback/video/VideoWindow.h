@@ -58,6 +58,10 @@ QPoint CenteredWindowPos(QRect ControlOnScreen, QRect Screen, QPoint WindowPos);
 // Available (a screen's work area): moved in on each axis where it fits,
 // left where it is on an axis where it does not.
 QPoint WindowPosInside(QRect Frame, QRect Available);
+// The picture size that lets a window adding Chrome around the picture fit
+// into Available: Video itself when it fits, else shrunk with its shape
+// kept (never below 1 x 1); unchanged when nothing is left for a picture.
+QSize VideoSizeThatFits(QSize Video, QSize Chrome, QSize Available);
 
 // Which edge panels full screen shows with the cursor at Cursor on Screen:
 // a panel shows while the cursor is within its width (left, right) or

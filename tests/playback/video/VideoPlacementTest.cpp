@@ -163,6 +163,24 @@ TEST(VideoWindowGeometry, AWindowGrownPastTheScreenMovesBackInside)
     EXPECT_EQ(WindowPosInside({3100, 50, 400, 300}, {1280, 0, 1920, 1080}), QPoint(2800, 50));
 }
 
+TEST(VideoWindowPlace, PictureShrinksSoTheWindowFitsTheScreen)
+{
+    const struct {
+        const char* What;
+        QSize Video, Chrome, Available, Expected;
+    } Cases[] = {
+        {"fits: unchanged", {640, 480}, {310, 130}, {1280, 770}, {640, 480}},
+        {"exactly fits", {970, 640}, {310, 130}, {1280, 770}, {970, 640}},
+        {"720p beside a playlist: width decides", {1280, 720}, {310, 130}, {1280, 770}, {970, 545}},
+        {"tall picture: height decides", {600, 1200}, {10, 130}, {1280, 770}, {320, 640}},
+        {"no room at all: unchanged", {640, 480}, {1300, 130}, {1280, 770}, {640, 480}},
+        {"a thin strip keeps one pixel", {4000, 2}, {0, 0}, {100, 100}, {100, 1}},
+        {"no picture", {0, 0}, {310, 130}, {1280, 770}, {0, 0}},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(VideoSizeThatFits(C.Video, C.Chrome, C.Available), C.Expected) << C.What;
+}
+
 struct TLogoCase {
     const char* What;
     QSize Logo, Area;
