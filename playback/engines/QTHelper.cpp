@@ -101,19 +101,7 @@ void TQTHelper::Resolve()
 
 void TQTHelper::Unload()
 {
-    Create = nullptr;
-    Initialize = nullptr;
-    TerminateDestroy = nullptr;
-    SetOption = nullptr;
-    SetOptionString = nullptr;
-    Command = nullptr;
-    SetProperty = nullptr;
-    GetProperty = nullptr;
-    ObserveProperty = nullptr;
-    WaitEvent = nullptr;
-    SetWakeupCallback = nullptr;
-    ErrorString = nullptr;
-    Free = nullptr;
+    static_cast<TMovieEntryPoints&>(*this) = {};
     if (!FHandle)
         return;
     // Code that still runs must stay mapped: the library is freed only once

@@ -25,7 +25,25 @@ std::vector<std::string> DefaultMovieLibraryCandidates();
 // How many threads of this process have a name starting with Prefix.
 int CountThreadsNamed(std::string_view Prefix);
 
-class TQTHelper {
+// The library's entry points the engine uses, empty while nothing is
+// loaded or when the library lacks them.
+struct TMovieEntryPoints {
+    decltype(&mpv_create) Create = nullptr;
+    decltype(&mpv_initialize) Initialize = nullptr;
+    decltype(&mpv_terminate_destroy) TerminateDestroy = nullptr;
+    decltype(&mpv_set_option) SetOption = nullptr;
+    decltype(&mpv_set_option_string) SetOptionString = nullptr;
+    decltype(&mpv_command) Command = nullptr;
+    decltype(&mpv_set_property) SetProperty = nullptr;
+    decltype(&mpv_get_property) GetProperty = nullptr;
+    decltype(&mpv_observe_property) ObserveProperty = nullptr;
+    decltype(&mpv_wait_event) WaitEvent = nullptr;
+    decltype(&mpv_set_wakeup_callback) SetWakeupCallback = nullptr;
+    decltype(&mpv_error_string) ErrorString = nullptr;
+    decltype(&mpv_free) Free = nullptr;
+};
+
+class TQTHelper : public TMovieEntryPoints {
 public:
     explicit TQTHelper(std::vector<std::string> Candidates = DefaultMovieLibraryCandidates());
     ~TQTHelper();
@@ -43,21 +61,6 @@ public:
     const std::string& LoadedFrom() const { return FLoadedFrom; }
     // True when one of Candidates loads; it is unloaded again at once.
     static bool Available(const std::vector<std::string>& Candidates = DefaultMovieLibraryCandidates());
-
-    // Entry points, empty while not loaded or when the library lacks them.
-    decltype(&mpv_create) Create = nullptr;
-    decltype(&mpv_initialize) Initialize = nullptr;
-    decltype(&mpv_terminate_destroy) TerminateDestroy = nullptr;
-    decltype(&mpv_set_option) SetOption = nullptr;
-    decltype(&mpv_set_option_string) SetOptionString = nullptr;
-    decltype(&mpv_command) Command = nullptr;
-    decltype(&mpv_set_property) SetProperty = nullptr;
-    decltype(&mpv_get_property) GetProperty = nullptr;
-    decltype(&mpv_observe_property) ObserveProperty = nullptr;
-    decltype(&mpv_wait_event) WaitEvent = nullptr;
-    decltype(&mpv_set_wakeup_callback) SetWakeupCallback = nullptr;
-    decltype(&mpv_error_string) ErrorString = nullptr;
-    decltype(&mpv_free) Free = nullptr;
 
 private:
     void Resolve();
