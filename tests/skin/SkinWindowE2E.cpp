@@ -4,6 +4,7 @@
 // and the panels must sit where the layout puts them, also after a resize.
 // Usage: skin_window_e2e [screenshot.png]; exits 77 without a display.
 #include "SkinTestUtil.h"
+#include "XServer.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -109,15 +110,11 @@ void CheckWindow(const QImage& Before, const QImage& After, int Width, int Heigh
 
 int main(int Argc, char** Argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "no X display: skipped\n");
-        return 77;
-    }
+    if (NoDisplay())
+        return SkippedStatus;
     QApplication App(Argc, Argv);
-    if (QGuiApplication::platformName() != "xcb") {
-        std::fprintf(stderr, "platform %s is no X server: skipped\n", qPrintable(QGuiApplication::platformName()));
-        return 77;
-    }
+    if (NotOnXServer())
+        return SkippedStatus;
 
     TMemPack Pack;
     Pack.Add("frame.bmp", EncodeImage(RoundFrame()));

@@ -7,6 +7,7 @@
 #include "MovieLibrary.h"
 #include "MovieMedia.h"
 #include "PlayerQT.h"
+#include "XServer.h"
 
 #include "../../playback/video/VideoSkin.h"
 #include "MultiLog.h"
@@ -318,15 +319,11 @@ int main(int Argc, char** Argv)
         std::ofstream{Trace};
         LogStart(Trace);
     }
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "no X display: skipped\n");
-        return 77;
-    }
+    if (NoDisplay())
+        return SkippedStatus;
     QApplication App(Argc, Argv);
-    if (QGuiApplication::platformName() != "xcb") {
-        std::fprintf(stderr, "platform %s is no X server: skipped\n", qPrintable(QGuiApplication::platformName()));
-        return 77;
-    }
+    if (NotOnXServer())
+        return SkippedStatus;
     if (!TQTHelper::Available({"libmpv.so.2"})) {
         std::fprintf(stderr, "libmpv.so.2 is not installed: skipped\n");
         return 77;

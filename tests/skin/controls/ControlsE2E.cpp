@@ -5,6 +5,7 @@
 // Usage: skincontrols_e2e [screenshot.png [seconds to keep the window]];
 // exits 77 without a display.
 #include "../SkinTestUtil.h"
+#include "../XServer.h"
 
 #include "VodaAnimation.h"
 #include "VodaButton.h"
@@ -139,15 +140,11 @@ QImage Spinner()
 
 int main(int Argc, char** Argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "no X display: skipped\n");
-        return 77;
-    }
+    if (NoDisplay())
+        return SkippedStatus;
     QApplication App(Argc, Argv);
-    if (QGuiApplication::platformName() != "xcb") {
-        std::fprintf(stderr, "platform %s is no X server: skipped\n", qPrintable(QGuiApplication::platformName()));
-        return 77;
-    }
+    if (NotOnXServer())
+        return SkippedStatus;
 
     TMemPack Pack;
     Pack.Add("btn.bmp", EncodeImage(ButtonFaces()));
