@@ -10,6 +10,7 @@
 #include "TerminationSignals.h"
 #include "UIManager.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
@@ -188,14 +189,23 @@ void TAppCore::UnregisterEntities()
     Entities->DeleteEntity("System.Timer");
     Entities->DeleteEntity("System.Time");
     Entities->DeleteEntity("Application.Help");
+    // A notice may still show.
+    Entities->DeleteEntity("Alert.Text");
     Entities->Unsubscribe("Application.Title", TEntityEvent(this, &TAppCore::DoTitleChanged));
     Entities->DeleteEntity("Application.Title");
     Entities->DeleteEntity("Application.Exit");
 }
 
+void TAppCore::RunQueue()
+{
+    if (QApplication::activeModalWidget())
+        return;
+    Entities->ProcessQueue();
+}
+
 void TAppCore::OnTimer()
 {
-    Entities->ProcessQueue();
+    RunQueue();
     const QTime Now = QTime::currentTime();
     const std::string Clock = ClockText(Now.hour(), Now.minute(), Now.second());
     if (Clock != Entities->GetText("System.Time"))
@@ -228,6 +238,20 @@ void TAppCore::ShowAlert(const std::string& Text)
         return;
     }
     QMessageBox::warning(nullptr, QString::fromStdString(GetAppName()), QString::fromStdString(Text));
+}
+
+void TAppCore::ShowNotice(const std::string& Text)
+{
+    LogWrite("TAppCore.ShowNotice:" + Text);
+    if (UI && Entities && UI->CanCreateWindow("Alert")) {
+        Entities->SetEntity("Alert.Text", std::make_unique<TStringEntity>(Text));
+        UI->ShowWindowById("Alert");
+        return;
+    }
+    auto* Box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(GetAppName()), QString::fromStdString(Text));
+    Box->setModal(false);
+    NoticeBox.reset(Box);
+    Box->show();
 }
 
 bool TAppCore::Confirm(const std::string& Text, const std::string& GoAhead)
@@ -271,7 +295,7 @@ void TAppCore::RunLoop()
     // Queued commands run at the loop's next turn: a file given on the
     // command line starts without waiting for a tick.
     const auto RunQueueSoon = [this] {
-        QTimer::singleShot(0, Timer.get(), [this] { Guarded([this] { Entities->ProcessQueue(); }); });
+        QTimer::singleShot(0, Timer.get(), [this] { Guarded([this] { RunQueue(); }); });
     };
     Entities->OnQueued = RunQueueSoon;
     if (Entities->QueueLength() > 0)

@@ -67,6 +67,13 @@ public:
     virtual void Run();
     virtual std::string GetAppName() const { return "VODA Application"; }
     virtual void ShowAlert(const std::string& Text);
+    // A message that does not hold the player up: it stays on screen while
+    // playback and the playlist go on (the skin's alert window, not modal).
+    virtual void ShowNotice(const std::string& Text);
+    // Runs the command queue, unless a modal window is open: commands that
+    // come meanwhile wait until it has closed, so nothing queued runs
+    // inside the code that opened it.
+    void RunQueue();
     // Asks before something that cannot be undone; Cancel is the default
     // answer, so Enter or Esc never agree by accident. True to go ahead.
     virtual bool Confirm(const std::string& Text, const std::string& GoAhead);
@@ -100,6 +107,8 @@ public:
 
     std::unique_ptr<QWidget> MainForm;
     std::unique_ptr<QTimer> Timer;
+    // The notice shown without a skin alert window.
+    std::unique_ptr<QWidget> NoticeBox;
     std::vector<std::string> Params;
     std::unique_ptr<TAdvancedINIFile> Settings;
     std::unique_ptr<TEntityManager> Entities;

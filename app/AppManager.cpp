@@ -94,9 +94,17 @@ void TAppManager::RegisterEntities()
     ScreenSaver = std::make_unique<TScreenSaverFollower>(*Entities, *SysHelper);
 
     Entities->SetEntity("Application.Build", std::make_unique<TStringEntity>(GetVersion()));
-    Media = std::make_unique<TMediaLoading>(
-        PlayerContext(), [this](TEngineKind Kind) { return MakeEngine(Kind); }, [this] { return PlayList->GetCurrentFileName(); },
-                                            [this] { return GetAppName() + " " + GetVersion(); });
+    TMediaLoadingHooks Hooks;
+    Hooks.CurrentFile = [this] { return PlayList->GetCurrentFileName(); };
+    Hooks.IdleTitle = [this] { return GetAppName() + " " + GetVersion(); };
+    Hooks.FindText = [this](std::string_view Key) {
+        return UI ? UI->Language->Find(Key) : std::optional<std::string>();
+    };
+    Hooks.ShowAlert = [this](const std::string& Text) { ShowAlert(Text); };
+    Hooks.ShowNotice = [this](const std::string& Text) { ShowNotice(Text); };
+    Hooks.ShowModalById = [this](const std::string& Id) { UI->ShowModalById(Id); };
+    Media = std::make_unique<TMediaLoading>(PlayerContext(), [this](TEngineKind Kind) { return MakeEngine(Kind); },
+                                            std::move(Hooks));
     Media->RegisterEntities();
     Entities->SetEntity("Application.PowerOff", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppManager::DoPowerOff)));
     Entities->SetEntity("Audio.Volume", std::make_unique<TBaseEntity>(0, Settings->ReadInteger("Audio.Volume"), 100,
@@ -132,8 +140,12 @@ TPlayerContext TAppManager::PlayerContext()
     TPlayerContext Context;
     Context.Entities = Entities.get();
     Context.Settings = Settings.get();
-    Context.ShowAlert = [this](const std::string& Text) { ShowAlert(Text); };
-    Context.ShowModalById = [this](const std::string& Id) { UI->ShowModalById(Id); };
+    // Shown once the engine's call has returned: a modal window opened
+    // inside it would let a command free the engine under its feet.
+    Context.ShowAlert = [this](const std::string& Text) {
+        QObject* Owner = Timer ? static_cast<QObject*>(Timer.get()) : QCoreApplication::instance();
+        QTimer::singleShot(0, Owner, [this, Text] { ShowAlert(Text); });
+    };
     Context.ProgramFolder = DataFolder();
     return Context;
 }

@@ -1,14 +1,22 @@
 // Turns the playlist's current entry into a playing engine, and gives the
 // skin's main play button its meaning. The playlist never talks to a player:
 // it queues "Application.LoadFromPlayList", and this unit frees the previous
-// engine, creates the one that suits the file, loads it and starts it.
+// engine, creates the one that suits the file and starts its load. The load
+// is a session with one outcome: loaded (play starts), failed (the user is
+// told why, and which decoder is missing where that is why), and later ended
+// or failed while playing (the playlist goes on). Each outcome is acted on
+// from the command queue, outside the engine's own call, and only while its
+// session is the current one: a newer load supersedes it.
 #pragma once
 
 #include "Player.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 enum class TEngineKind { DirectShow, DVD, QuickTime };
 
@@ -19,26 +27,53 @@ TEngineKind ChooseEngine(const std::string& FileName);
 // "File "name" can not be loaded." with the name without its folder.
 std::string LoadFailureText(const std::string& FileName);
 
+// The language table's text for a key, none when it has none.
+using TFindText = std::function<std::optional<std::string>(std::string_view Key)>;
+
+// What a user reads of a failed outcome: the reason's sentence with the file
+// name (without its folder) in quotes, from the language table or else in
+// English, then the framework's words on a line of their own.
+std::string OutcomeMessage(const TLoadOutcome& Outcome, const TFindText& FindText);
+
+// Where a session stands.
+enum class TSessionState { Idle, Loading, Playing, Ended, Failed };
+
+struct TMediaLoadingHooks {
+    // The playlist's current entry.
+    std::function<std::string()> CurrentFile;
+    // The application's title while nothing plays.
+    std::function<std::string()> IdleTitle;
+    TFindText FindText;
+    // A message the user closes before anything else happens (modal).
+    std::function<void(const std::string&)> ShowAlert;
+    // A message that stays while playback goes on (not modal).
+    std::function<void(const std::string&)> ShowNotice;
+    // Shows a skin window by id and returns when it has closed.
+    std::function<void(const std::string&)> ShowModalById;
+};
+
 class TMediaLoading {
 public:
     using TEngineFactory = std::function<std::unique_ptr<TPlayer>(TEngineKind)>;
 
-    // CurrentFile answers the playlist's current entry; IdleTitle the
-    // application's title while nothing plays.
-    TMediaLoading(TPlayerContext Context, TEngineFactory MakeEngine, std::function<std::string()> CurrentFile,
-                  std::function<std::string()> IdleTitle);
+    TMediaLoading(TPlayerContext Context, TEngineFactory MakeEngine, TMediaLoadingHooks Hooks);
     ~TMediaLoading();
     TMediaLoading(const TMediaLoading&) = delete;
     TMediaLoading& operator=(const TMediaLoading&) = delete;
 
-    // Registers "Application.LoadFromPlayList" and "Application.OpenPlayPause".
+    // Registers "Application.LoadFromPlayList", "Application.LoadOutcome"
+    // and "Application.OpenPlayPause".
     void RegisterEntities();
-    // Frees the engine and removes both names.
+    // Frees the engine and removes the names.
     void UnregisterEntities();
 
-    // Frees the engine (closing its medium) and shows the idle title.
+    // Frees the engine (closing its medium or cancelling its load) and
+    // shows the idle title.
     void FreePlayer();
     TPlayer* Player() const { return FPlayer.get(); }
+    TSessionState State() const { return FState; }
+    // Counts the sessions begun; an outcome names the one it belongs to.
+    uint64_t Session() const { return FSession; }
 
     void OnLoadFromPlayList(TEntityHolder* Sender = nullptr);
     void OnOpenPlayPause(TEntityHolder* Sender = nullptr);
@@ -47,10 +82,23 @@ private:
     TEntityManager& Entities() { return *FContext.Entities; }
     void MirrorPlayState();
     void OnPlayStateChanged(TEntityHolder* Sender);
+    // From the engine: kept, and acted on from the queue.
+    void KeepOutcome(const TLoadOutcome& Outcome);
+    // "Application.LoadOutcome": the outcome kept, if its session is current.
+    void OnOutcome(TEntityHolder* Sender);
+    void Loaded(const TLoadOutcome& Outcome);
+    void LoadFailed(const TLoadOutcome& Outcome);
+    void PlayFailed(const TLoadOutcome& Outcome);
+    // The web look-up window for the first missing decoder; last call of
+    // an outcome, since anything may happen while it is open.
+    void ShowMissingDecoder(const std::string& Key);
 
     TPlayerContext FContext;
     TEngineFactory FMakeEngine;
-    std::function<std::string()> FCurrentFile;
-    std::function<std::string()> FIdleTitle;
+    TMediaLoadingHooks FHooks;
     std::unique_ptr<TPlayer> FPlayer;
+    TSessionState FState = TSessionState::Idle;
+    uint64_t FSession = 0;
+    // Outcomes waiting for the queue, each with its session.
+    std::vector<std::pair<uint64_t, TLoadOutcome>> FOutcomes;
 };

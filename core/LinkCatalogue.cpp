@@ -25,6 +25,7 @@ constexpr TLinkInfo Catalogue[] = {
     {"Application.Build", K::Text, 0, "application manager"},
     {"Application.OpenPlayPause", K::Toggle, 1, "media loading (mirrors Player.Play)"},
     {"Application.LoadFromPlayList", K::Command, 0, "media loading"},
+    {"Application.LoadOutcome", K::Command, 0, "media loading (a load's outcome, from the queue)"},
     {"Application.PowerOff", K::Command, 0, "application manager"},
     {"Audio.Volume", K::Range, 100, "application manager"},
     {"Audio.VolumeUp", K::Command, 0, "application manager"},

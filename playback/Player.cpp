@@ -48,19 +48,66 @@ void TPlayer::DoFrameBack()
     DoSeek(GetPosition() - FFrameDuration);
 }
 
-bool TPlayer::LoadFile(const std::string& FileName)
+void TPlayer::LoadFile(const std::string& FileName)
 {
     LogWrite("+TPlayer.LoadFile(" + FileName + ")");
     Close();
-    if (!DoLoadFile(FileName)) {
-        LogWrite("-TPlayer.LoadFile(Error)");
-        return false;
+    FLoadingFile = FileName;
+    FLoadRunning = true;
+    DoStartLoad(FileName);
+}
+
+void TPlayer::DoStartLoad(const std::string& FileName)
+{
+    TLoadOutcome Outcome;
+    Outcome.Kind = DoLoadFile(FileName) ? TOutcomeKind::Loaded : TOutcomeKind::Failed;
+    SettleLoad(std::move(Outcome));
+}
+
+void TPlayer::SettleLoad(TLoadOutcome Outcome)
+{
+    if (!FLoadRunning) {
+        LogWrite("TPlayer.SettleLoad:no load is running; outcome dropped");
+        return;
     }
-    FFileName = FileName;
-    CreateEntities();
-    Entities().SetText("Player.Title", MediaTitle(FileName));
-    LogWrite("-TPlayer.LoadFile");
-    return true;
+    FLoadRunning = false;
+    Outcome.FileName = std::exchange(FLoadingFile, {});
+    if (Outcome.Kind == TOutcomeKind::Loaded) {
+        FFileName = Outcome.FileName;
+        CreateEntities();
+        Entities().SetText("Player.Title", Outcome.Title.empty() ? ReadMediaTitle(FFileName) : Outcome.Title);
+        LogWrite("-TPlayer.LoadFile");
+    } else {
+        Outcome.Kind = TOutcomeKind::Failed;
+        if (Outcome.Reason.empty())
+            Outcome.Reason = LoadReason::Failed;
+        LogWrite("-TPlayer.LoadFile(Error) " + Outcome.Reason + (Outcome.Detail.empty() ? "" : ": " + Outcome.Detail));
+    }
+    Tell(Outcome);
+}
+
+void TPlayer::PlaybackFailed(const std::string& Reason, const std::string& Detail)
+{
+    if (FFileName.empty())
+        return;
+    LogWrite("TPlayer.PlaybackFailed(" + Reason + "):" + Detail);
+    if (FHasVideo && Playing())
+        Entities().SetValue("System.SupressScreenSaver", 0);
+    DoStop();
+    SetPlayState(false);
+    TLoadOutcome Outcome;
+    Outcome.Kind = TOutcomeKind::FailedWhilePlaying;
+    Outcome.FileName = FFileName;
+    Outcome.Reason = Reason.empty() ? LoadReason::PlayFailed : Reason;
+    Outcome.Detail = Detail;
+    Tell(Outcome);
+}
+
+void TPlayer::Tell(const TLoadOutcome& Outcome)
+{
+    // A copy: the listener may free this player.
+    if (auto Listener = OnOutcome)
+        Listener(Outcome);
 }
 
 std::string PlayerTitle(const std::string& FileName, const std::string& TagArtist, const std::string& TagTitle)
@@ -70,7 +117,7 @@ std::string PlayerTitle(const std::string& FileName, const std::string& TagArtis
     return TagArtist + " - " + TagTitle;
 }
 
-std::string TPlayer::MediaTitle(const std::string& FileName)
+std::string ReadMediaTitle(const std::string& FileName)
 {
     auto Stream = TFileStream::Open(FileName, TFileMode::Read);
     if (!Stream)
@@ -117,6 +164,11 @@ void TPlayer::DestroyEntities()
 
 void TPlayer::Close()
 {
+    if (FLoadRunning) {
+        FLoadRunning = false;
+        DoCancelLoad();
+        LogWrite("-TPlayer.LoadFile(Cancelled) " + std::exchange(FLoadingFile, {}));
+    }
     if (FFileName.empty())
         return;
     // A medium closed while playing video must not keep the screen awake.
@@ -247,4 +299,8 @@ void TPlayer::OnComplete()
     Entities().PushToQueue("Player.SeekTo(0)");
     Entities().PushToQueue("PlayList.Load(Next)");
     LogWrite("-TPlayer.OnComplete");
+    TLoadOutcome Outcome;
+    Outcome.Kind = TOutcomeKind::Ended;
+    Outcome.FileName = FFileName;
+    Tell(Outcome);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Entities.h"
+#include "LoadOutcome.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,10 +23,9 @@ constexpr int64_t OneSecond = 10'000'000;
 struct TPlayerContext {
     TEntityManager* Entities = nullptr;
     TAdvancedINIFile* Settings = nullptr;
-    // A message for the user ("E:..." for a failing backend step); may be empty.
+    // A message for the user ("E:..." for a failing backend step); may be
+    // empty. It is shown after the engine's call has returned, never inside it.
     std::function<void(const std::string&)> ShowAlert;
-    // Shows a skin window by id and returns when it has closed; may be empty.
-    std::function<void(const std::string&)> ShowModalById;
     // The program's folder, where decoders shipped with it live ("Codecs/").
     std::string ProgramFolder;
 };
@@ -37,11 +37,14 @@ public:
     TPlayer(const TPlayer&) = delete;
     TPlayer& operator=(const TPlayer&) = delete;
 
-    // Opens a medium (closing any previous one); false when the engine
-    // cannot open it, and then nothing is registered.
-    bool LoadFile(const std::string& FileName);
-    // Closes the medium if one is loaded; idempotent. Engines whose
-    // destructor releases resources DoClose needs call it themselves.
+    // Starts loading a medium, closing any previous one and cancelling a
+    // load still running. The outcome reaches OnOutcome once, on the main
+    // thread: an engine that needs no time tells it before this returns,
+    // the others later. Nothing is registered until the medium has loaded.
+    void LoadFile(const std::string& FileName);
+    // Closes the medium if one is loaded, or cancels its load; idempotent.
+    // Engines whose destructor releases resources DoClose needs call it
+    // themselves.
     void Close();
     void Play();
     void Pause();
@@ -52,12 +55,24 @@ public:
     // The end of the medium: queues pause, rewind and the next entry.
     void OnComplete();
 
+    // Told each outcome: the load's (Loaded or Failed), then Ended or
+    // FailedWhilePlaying. The player calls it last, so it may free the player.
+    std::function<void(const TLoadOutcome&)> OnOutcome;
+
+    // The loaded medium; empty while loading and when closed.
     const std::string& FileName() const { return FFileName; }
+    // The medium being loaded; empty when no load runs.
+    const std::string& LoadingFileName() const { return FLoadingFile; }
+    bool Loading() const { return FLoadRunning; }
     bool HasVideo() const { return FHasVideo; }
     bool HasAudio() const { return FHasAudio; }
     bool Playing() const { return FPlay && FPlay->Value > 0; }
 
-    // Engine operations.
+    // Engine operations. An engine that loads in the background overrides
+    // DoStartLoad and DoCancelLoad; one that loads at once only DoLoadFile.
+    virtual void DoStartLoad(const std::string& FileName);
+    // A running load is dropped: its outcome must not be settled any more.
+    virtual void DoCancelLoad() {}
     virtual bool DoLoadFile(const std::string& FileName);
     virtual void DoClose() {}
     virtual void DoCreateEntities() {}
@@ -79,9 +94,18 @@ protected:
     TEntityManager& Entities() { return *FContext.Entities; }
     // The settings text of Key; empty without a settings store.
     std::string Setting(const std::string& Key);
+    // The end of a load the engine started, on the main thread. A load that
+    // was cancelled meanwhile is not settled. Loaded registers the player's
+    // entities; anything else leaves the player closed. Tells OnOutcome last.
+    void SettleLoad(TLoadOutcome Outcome);
+    // An error while the medium plays: playback stops and OnOutcome is told
+    // (Reason a LoadReason key, Detail the framework's words). Last call.
+    void PlaybackFailed(const std::string& Reason, const std::string& Detail);
 
     TPlayerContext FContext;
     std::string FFileName;
+    std::string FLoadingFile;
+    bool FLoadRunning = false;
     int64_t FFrameDuration = 0;
     bool FHasVideo = false;
     bool FHasAudio = false;
@@ -96,9 +120,8 @@ private:
     void OnFrameKey(TEntityHolder* Sender);
     void OnPlay(TEntityHolder* Sender);
     void OnPause(TEntityHolder* Sender);
-    // "Player.Title": the tags' artist and title, else the bare file name.
-    std::string MediaTitle(const std::string& FileName);
     void SetPlayState(bool Playing);
+    void Tell(const TLoadOutcome& Outcome);
 
     std::unique_ptr<TBaseEntity> FSeek;
     std::unique_ptr<TBaseEntity> FPlay;
@@ -108,3 +131,6 @@ private:
 // The title shown for a medium: "artist - title" when the tags name a
 // title, the file name without its folder otherwise.
 std::string PlayerTitle(const std::string& FileName, const std::string& TagArtist, const std::string& TagTitle);
+// The title of a medium from its tags (PlayerTitle). Reads the file: an
+// engine loading in the background calls it there.
+std::string ReadMediaTitle(const std::string& FileName);

@@ -1,7 +1,10 @@
 #include "GraphVideo.h"
 
 #include "Entities.h"
+#include "MultiLog.h"
 #include "VideoWindow.h"
+
+#include <QTimer>
 
 std::unique_ptr<TGraphHelper> MakeGraphHelper(const TPlayerContext& Context)
 {
@@ -56,4 +59,38 @@ void UnhookGraphVideo(TGraphHelper& Graph, TEntityManager& Entities)
         Window->OnDetach = nullptr;
     }
     Graph.SetOwner(0);
+}
+
+std::shared_ptr<std::atomic<bool>> TLoadWatch::Start(std::function<void()> GiveUp)
+{
+    Stop();
+    FContext = std::make_unique<QObject>();
+    auto Answered = std::make_shared<std::atomic<bool>>(false);
+    auto Fire = [GiveUp = std::move(GiveUp), this](const char* Why) {
+        LogWrite(std::string("TLoadWatch:") + Why);
+        Stop();
+        GiveUp();  // last: may free this
+    };
+    QTimer::singleShot(FirstAnswerMs, FContext.get(), [Answered, Fire] {
+        if (!*Answered)
+            Fire("the file did not answer in time");
+    });
+    QTimer::singleShot(WholeMs, FContext.get(), [Fire] { Fire("the load did not end in time"); });
+    return Answered;
+}
+
+void TLoadWatch::Stop()
+{
+    // Later: Stop may come from one of the context's own timers.
+    if (FContext)
+        FContext.release()->deleteLater();
+}
+
+TLoadOutcome NoAnswerOutcome(const std::string& FileName)
+{
+    TLoadOutcome Outcome;
+    Outcome.Kind = TOutcomeKind::Failed;
+    Outcome.FileName = FileName;
+    Outcome.Reason = LoadReason::NoAnswer;
+    return Outcome;
 }

@@ -1,11 +1,15 @@
 // What the two graph engines (files and DVD folders) share: a graph helper
-// made from the engine's context, the program's video window, and handing
-// the graph's picture to that window and taking it back.
+// made from the engine's context, the program's video window, handing the
+// graph's picture to that window and taking it back, and the watch that
+// gives up a load whose file never answers.
 #pragma once
 
 #include "GraphHelper.h"
 #include "Player.h"
 
+#include <QObject>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -34,3 +38,23 @@ void HookGraphVideo(TVideoWindow& Window, TGraphHelper& Graph, std::function<voi
 
 // Undoes HookGraphVideo; the graph no longer draws into any window.
 void UnhookGraphVideo(TGraphHelper& Graph, TEntityManager& Entities);
+
+// Gives up a load, on the main thread, when its file has not answered
+// (its first bytes read) in FirstAnswerMs, or the load has not ended in
+// WholeMs: a stalled share or a pipe nobody writes blocks the read for good.
+class TLoadWatch {
+public:
+    static constexpr int FirstAnswerMs = 5000;
+    static constexpr int WholeMs = 40000;
+
+    // The flag the load sets once the file answered.
+    std::shared_ptr<std::atomic<bool>> Start(std::function<void()> GiveUp);
+    void Stop();
+    ~TLoadWatch() { Stop(); }
+
+private:
+    std::unique_ptr<QObject> FContext;
+};
+
+// The outcome of a load whose file does not answer.
+TLoadOutcome NoAnswerOutcome(const std::string& FileName);

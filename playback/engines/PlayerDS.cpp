@@ -2,6 +2,7 @@
 
 #include "AVIParser.h"
 #include "AudioHelper.h"
+#include "BuilderChain.h"
 #include "AviSrc.h"
 #include "CachedFile.h"
 #include "GraphVideo.h"
@@ -34,14 +35,6 @@ constexpr std::array<TLocalCodec, 7> LocalCodecs{{
     {"audc=0075", "voxware/libgstvoxware.so"},
     {"audc=2000", "a52dec/libgsta52dec.so"},
 }};
-
-std::string ExtensionOf(const std::string& FileName)
-{
-    const std::string Ext = UpperFileExt(FileName);
-    // UpperFileExt keeps the dot; the key wants the extension as written.
-    const std::string_view Name = ExtractFileName(FileName);
-    return Ext.size() > 1 ? std::string(Name.substr(Name.size() - (Ext.size() - 1))) : std::string();
-}
 
 }  // namespace
 
@@ -90,39 +83,141 @@ TVideoWindow* TPlayerDS::VideoWindow()
     return FindVideoWindow(Entities());
 }
 
-bool TPlayerDS::DoLoadFile(const std::string& FileName)
-{
-    FMissingCodec.clear();
-    FGraph->BuildGraph();
-    FGraph->OnComplete = [this] { OnComplete(); };
-    const int32_t Result = FGraph->RenderFile(FileName);
-    LogResult("TPlayerDS.DoLoadFile:DSH.RenderFile=", Result);
-    FRendered = Result >= 0;
-    FAllRendered = Result == 0;
-    FMisreadAVI = FrameworkMisreadsAVI(FileName);
-    if (FRendered && FMisreadAVI) {
-        // It seemed to play, but without most of the file.
-        LogWrite("TPlayerDS.DoLoadFile:the framework's demuxer misreads this AVI file");
-        FRendered = FAllRendered = false;
-    }
-    if (!FRendered) {
-        FGraph->ClearGraph();
-        if (!BuildCustom(FileName)) {
-            // A file that is gone or cannot be read wants no codec: only
-            // the load failure is shown for it.
-            const std::string Ext = ExtensionOf(FileName);
-            if (!Ext.empty() && FileReadable(FileName))
-                NoteMissingCodec("ext=" + Ext);
-        }
-    }
-    if (!FAllRendered)
-        RenderRemainingPins(FileName);
-    if (!FAllRendered)
-        ReportMissingCodec();
-    if (!FRendered)
-        return false;
+namespace {
 
-    FGraph->AnalyzeGraph();
+// What a file's load hands back beside its outcome; written by the load's
+// thread, read on the main thread once the load is done.
+struct TFileLoadResult {
+    std::vector<int64_t> KeyFrames;
+};
+
+// The first read of the file: a file on a stalled share or a pipe nobody
+// writes blocks here, where the load's watch sees it.
+bool StartsAsAVI(const std::string& FileName)
+{
+    TCachedFile File(FileName);
+    char Head[12] = {};
+    const size_t Got = File.Read(Head, sizeof Head, 0);
+    return Got == sizeof Head && std::string_view(Head, 4) == "RIFF" && std::string_view(Head + 8, 4) == "AVI ";
+}
+
+// Decoders shipped in the codec folder for the keys; true when any loaded.
+bool LoadShippedDecoders(const std::vector<std::string>& Keys, const std::string& CodecFolder)
+{
+    bool Loaded = false;
+    for (const std::string& Key : Keys) {
+        const std::string Path = LookupLocalCodec(Key, CodecFolder);
+        if (Path.empty())
+            continue;
+        const bool Ok = TGraphHelper::LoadCodecPlugin(Path);
+        LogWrite("TPlayerDS.RenderPin:LoadCodecPlugin(" + Path + ")=" + (Ok ? "1" : "0"));
+        Loaded = Loaded || Ok;
+    }
+    return Loaded;
+}
+
+std::string JoinLines(const std::vector<std::string>& Lines)
+{
+    std::string Text;
+    for (const std::string& Line : Lines)
+        Text += (Text.empty() ? "" : "\n") + Line;
+    return Text;
+}
+
+// The whole load of a file, on the load's thread: the framework's own build,
+// its AVI demuxer, the program's AVI source, each tried in turn, all of them
+// again once decoders from the codec folder were loaded. Takes only copies.
+TLoadOutcome LoadFileGraph(TGraphBuild& Graph, const std::string& FileName, const std::string& CodecFolder,
+                           bool KeyFrameSeek, std::atomic<bool>& Answered, TFileLoadResult& Result)
+{
+    TLoadOutcome Outcome;
+    Outcome.Kind = TOutcomeKind::Failed;
+    const bool Readable = FileReadable(FileName);
+    const bool IsAVI = Readable && StartsAsAVI(FileName);
+    Answered = true;
+    if (!Readable) {
+        // A file that is gone or cannot be read wants no codec.
+        Outcome.Reason = LoadReason::Unreadable;
+        return Outcome;
+    }
+    const bool Misread = IsAVI && FrameworkMisreadsAVI(FileName);
+    if (Misread)
+        LogWrite("TPlayerDS.DoLoadFile:the framework's demuxer misreads this AVI file");
+
+    TBuilderChainSteps Steps;
+    if (!Misread)
+        Steps.Builders.push_back({"RenderFile", [&] { return Graph.RenderFile(FileName); }});
+    if (IsAVI && !Misread)
+        Steps.Builders.push_back({"CreateAVISplitter", [&] { return Graph.RenderWithDemuxer(FileName, "avidemux"); }});
+    if (IsAVI)
+        Steps.Builders.push_back({"BuildAdvancedAVISource", [&] {
+            if (!RegisterAVISource())
+                return int32_t(E_FAIL);
+            return Graph.RenderWithSource(FileName, AVISourceFactory, "Advanced AVI Source");
+        }});
+    Steps.TakeMissing = [&] {
+        std::vector<std::string> Keys;
+        for (const TUnrenderedStream& Stream : Graph.UnrenderedStreams())
+            Keys.push_back(Stream.MissingKey);
+        return Keys;
+    };
+    Steps.Clear = [&] { Graph.ClearGraph(); };
+    Steps.LoadDecoders = [&](const std::vector<std::string>& Keys) { return LoadShippedDecoders(Keys, CodecFolder); };
+    Steps.Cancelled = [&] { return Graph.Cancelled(); };
+    const TBuilderChainResult Chain = RunBuilderChain(Steps);
+    if (Chain.Cancelled)
+        return Outcome;
+    Outcome.MissingCodecs = Chain.Missing;
+    if (Chain.Builder < 0) {
+        std::vector<std::string> Detail = Graph.FailedSteps();
+        if (const std::string Said = Graph.LastError(); !Said.empty())
+            Detail.insert(Detail.begin(), Said);
+        Outcome.Detail = JoinLines(Detail);
+        Outcome.Reason = !Chain.Missing.empty() ? LoadReason::MissingDecoder
+                         : Graph.NotMedia()     ? LoadReason::NotMedia
+                                                : LoadReason::Failed;
+        return Outcome;
+    }
+    Graph.AnalyzeGraph();
+    if (KeyFrameSeek)
+        Result.KeyFrames = LoadAVIKeyFrames(FileName);
+    Outcome.Title = ReadMediaTitle(FileName);
+    Outcome.Kind = TOutcomeKind::Loaded;
+    return Outcome;
+}
+
+}  // namespace
+
+void TPlayerDS::DoStartLoad(const std::string& FileName)
+{
+    FGraph->OnComplete = [this] { OnComplete(); };
+    FGraph->OnError = [this](const std::string& Reason, const std::string& Detail) { PlaybackFailed(Reason, Detail); };
+    auto Answered = FWatch.Start([this, FileName] {
+        FGraph->CancelLoad();
+        SettleLoad(NoAnswerOutcome(FileName));
+    });
+    auto Result = std::make_shared<TFileLoadResult>();
+    FGraph->StartLoad(
+        [FileName, CodecFolder = FContext.ProgramFolder + "Codecs", KeyFrameSeek = Setting("Seek.KeyFrameSeek") == "1",
+         Answered, Result](TGraphBuild& Graph) {
+            return LoadFileGraph(Graph, FileName, CodecFolder, KeyFrameSeek, *Answered, *Result);
+        },
+        [this, Result](TLoadOutcome Outcome) {
+            FWatch.Stop();
+            if (Outcome.Kind == TOutcomeKind::Loaded)
+                TakeLoadedGraph(std::move(Result->KeyFrames));
+            SettleLoad(std::move(Outcome));
+        });
+}
+
+void TPlayerDS::DoCancelLoad()
+{
+    FWatch.Stop();
+    FGraph->CancelLoad();
+}
+
+void TPlayerDS::TakeLoadedGraph(std::vector<int64_t> KeyFrames)
+{
     FHasVideo = FGraph->HasVideo();
     FHasAudio = FGraph->HasAudio();
     // A frame step back goes back one real frame of the video.
@@ -133,108 +228,7 @@ bool TPlayerDS::DoLoadFile(const std::string& FileName)
         if (TVideoWindow* Window = VideoWindow())
             Window->ShowLogo(false);
     }
-    FKeyFrames.clear();
-    if (Setting("Seek.KeyFrameSeek") == "1")
-        FKeyFrames = LoadAVIKeyFrames(FileName);
-    return true;
-}
-
-bool TPlayerDS::BuildCustom(const std::string& FileName)
-{
-    TCachedFile File(FileName);
-    char Head[12] = {};
-    const bool IsAVI = File.Read(Head, sizeof Head, 0) == sizeof Head && std::string_view(Head, 4) == "RIFF" &&
-                       std::string_view(Head + 8, 4) == "AVI ";
-    if (!IsAVI) {
-        // A local file always gets the generic file source, so there is no
-        // dedicated source to fall back to.
-        return false;
-    }
-    // The framework's own AVI demuxer, without type finding in front,
-    // unless it is known to misread the file.
-    if (!FMisreadAVI) {
-        const int32_t Result = FGraph->RenderWithDemuxer(FileName, "avidemux");
-        LogResult("TPlayerDS.CreateAVISplitter:DSH.ConnectFilters=", Result);
-        if (Result >= 0) {
-            FRendered = true;
-            FAllRendered = Result == 0;
-            return true;
-        }
-    }
-    return BuildAdvancedAVISource(FileName);
-}
-
-bool TPlayerDS::BuildAdvancedAVISource(const std::string& FileName)
-{
-    FGraph->ClearGraph();
-    if (!RegisterAVISource()) {
-        LogResult("TPlayerDS.BuildAdvancedAVISource:Graph.AddFilter", E_FAIL);
-        return false;
-    }
-    // The element refusing the file and nothing of it rendering both leave
-    // the graph without it.
-    const int32_t Result = FGraph->RenderWithSource(FileName, AVISourceFactory, "Advanced AVI Source");
-    LogResult("TPlayerDS.BuildAdvancedAVISource:DSH.RenderPins=", Result);
-    if (Result < 0) {
-        FGraph->ClearGraph();
-        LogResult("TPlayerDS.BuildAdvancedAVISource:AviSrc.Load", Result);
-        return false;
-    }
-    FRendered = true;
-    FAllRendered = Result == 0;
-    return true;
-}
-
-void TPlayerDS::RenderRemainingPins(const std::string& FileName)
-{
-    // Decoders loaded from the codec folder join the registry; the graph is
-    // then built again so the streams that lacked them find them.
-    bool Loaded = false;
-    const std::string CodecFolder = FContext.ProgramFolder + "Codecs";
-    for (const TUnrenderedStream& Stream : FGraph->UnrenderedStreams()) {
-        const std::string Path = LookupLocalCodec(Stream.MissingKey, CodecFolder);
-        if (Path.empty()) {
-            NoteMissingCodec(Stream.MissingKey);
-            continue;
-        }
-        const bool Ok = TGraphHelper::LoadCodecPlugin(Path);
-        LogWrite("TPlayerDS.RenderPin:LoadCodecPlugin(" + Path + ")=" + (Ok ? "1" : "0"));
-        if (Ok)
-            Loaded = true;
-        else
-            NoteMissingCodec(Stream.MissingKey);
-    }
-    if (Loaded) {
-        FGraph->ReleaseGraph();
-        FGraph->BuildGraph();
-        const int32_t Result = FGraph->RenderFile(FileName);
-        LogResult("TPlayerDS.RenderPin:DSH.RenderFile=", Result);
-        if (Result >= 0)
-            FRendered = true;
-        if (Result == 0) {
-            FAllRendered = true;
-            FMissingCodec.clear();
-            return;
-        }
-    }
-    FAllRendered = FRendered && FGraph->UnrenderedStreams().empty() && FMissingCodec.empty();
-}
-
-void TPlayerDS::NoteMissingCodec(const std::string& Key)
-{
-    if (FMissingCodec.empty())
-        FMissingCodec = Key;
-}
-
-void TPlayerDS::ReportMissingCodec()
-{
-    if (FMissingCodec.empty())
-        return;
-    LogWrite("TPlayerDS.ReportMissingCodec(" + FMissingCodec + ")");
-    Entities().SetEntity("WebRequest.Link", std::make_unique<TStringEntity>(CodecLookupAddress(FMissingCodec)));
-    if (FContext.ShowModalById)
-        FContext.ShowModalById("WebRequest");
-    Entities().DeleteEntity("WebRequest.Link");
+    FKeyFrames = std::move(KeyFrames);
 }
 
 void TPlayerDS::AttachVideo()

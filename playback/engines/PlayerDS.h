@@ -1,11 +1,13 @@
 // The engine for every file that is neither a DVD nor a QuickTime movie.
 // Beyond what the graph renders by itself it falls back to the framework's
-// AVI demuxer and then to the program's own AVI source, loads decoders shipped in the program's "Codecs/" folder,
-// names the first missing codec in a web look-up window, and keeps the key
-// frames of AVI files so that seeks can land on them.
+// AVI demuxer and then to the program's own AVI source, loads decoders
+// shipped in the program's "Codecs/" folder, names the missing codecs in its
+// outcome, and keeps the key frames of AVI files so that seeks can land on
+// them. The load runs on a thread of its own; the engine opens no window.
 #pragma once
 
 #include "GraphHelper.h"
+#include "GraphVideo.h"
 #include "Player.h"
 
 #include <memory>
@@ -37,7 +39,8 @@ public:
     explicit TPlayerDS(TPlayerContext Context);
     ~TPlayerDS() override;
 
-    bool DoLoadFile(const std::string& FileName) override;
+    void DoStartLoad(const std::string& FileName) override;
+    void DoCancelLoad() override;
     void DoClose() override;
     void DoCreateEntities() override;
     void DoDestroyEntities() override;
@@ -52,17 +55,14 @@ public:
     int64_t GetDuration() override;
 
     TGraphHelper& Graph() { return *FGraph; }
-    const std::string& MissingCodec() const { return FMissingCodec; }
     const std::vector<int64_t>& KeyFrames() const { return FKeyFrames; }
     int64_t SnapToKeyFrame(int64_t Target);
 
 private:
     TVideoWindow* VideoWindow();
-    bool BuildCustom(const std::string& FileName);
-    bool BuildAdvancedAVISource(const std::string& FileName);
-    void RenderRemainingPins(const std::string& FileName);
-    void NoteMissingCodec(const std::string& Key);
-    void ReportMissingCodec();
+    // The graph the load built becomes this engine's: its streams, its
+    // picture in the video window.
+    void TakeLoadedGraph(std::vector<int64_t> KeyFrames);
     void PlaceVideo();
     void AttachVideo();
 
@@ -70,8 +70,5 @@ private:
     std::unique_ptr<TVideoHelper> FVideoHelper;
     std::unique_ptr<TAudioHelper> FAudioHelper;
     std::vector<int64_t> FKeyFrames;
-    bool FRendered = false;
-    bool FAllRendered = false;
-    bool FMisreadAVI = false;
-    std::string FMissingCodec;
+    TLoadWatch FWatch;
 };

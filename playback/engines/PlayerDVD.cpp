@@ -61,47 +61,89 @@ TVideoWindow* TPlayerDVD::VideoWindow()
     return FindVideoWindow(Entities());
 }
 
-bool TPlayerDVD::DoLoadFile(const std::string& FileName)
+namespace {
+
+// The whole load of a disc, on the load's thread. Takes only copies.
+TLoadOutcome LoadDisc(TGraphBuild& Graph, const std::string& FileName, const std::string& Checker,
+                      std::atomic<bool>& Answered)
 {
+    TLoadOutcome Outcome;
+    Outcome.Kind = TOutcomeKind::Failed;
+    Outcome.Reason = LoadReason::DiscUnplayable;
     const std::string Folder = DvdFolderOf(FileName);
-    if (DvdScrambled(Folder)) {
+    const bool Scrambled = DvdScrambled(Folder);
+    Answered = true;
+    if (Scrambled) {
+        Outcome.Detail = "the disc is encrypted";
         LogWrite("TPlayerDVD.DoLoadFile:the disc in " + Folder
                  + " is encrypted and there is no descrambling library here; not loaded");
-        return false;
+        return Outcome;
     }
-    switch (CheckDisc(FContext.ProgramFolder + CheckerName, Folder, DiscCheckTimeoutMs)) {
+    switch (CheckDisc(Checker, Folder, TPlayerDVD::DiscCheckTimeoutMs)) {
     case TDiscCheck::Plays:
         break;
     case TDiscCheck::NotChecked:
-        LogWrite("TPlayerDVD.DoLoadFile:the disc was not tried first (no " + std::string(CheckerName) + ")");
+        LogWrite("TPlayerDVD.DoLoadFile:the disc was not tried first (no " + std::string(TPlayerDVD::CheckerName) + ")");
         break;
     case TDiscCheck::NeverStarts:
+        Outcome.Detail = "the disc's navigation program reaches no picture";
         LogWrite("TPlayerDVD.DoLoadFile:the disc's navigation program reaches no picture; not loaded");
-        return false;
+        return Outcome;
     case TDiscCheck::Fails:
+        Outcome.Detail = "the DVD navigator cannot read the disc";
         LogWrite("TPlayerDVD.DoLoadFile:the DVD navigator cannot read the disc in " + Folder + "; not loaded");
-        return false;
+        return Outcome;
     }
-
-    FGraph->SetDVD(true);
-    FGraph->BuildGraph();
-    FGraph->OnComplete = [this] { OnComplete(); };
-    const int32_t Result = FGraph->RenderFile(FileName);
+    if (Graph.Cancelled())
+        return Outcome;
+    const int32_t Result = Graph.RenderFile(FileName);
     LogResult("TPlayerDVD.DoLoadFile:DSH.RenderFile=", Result);
-    FGraph->AnalyzeGraph();
-    FHasVideo = FGraph->HasVideo();
-    FHasAudio = FGraph->HasAudio();
+    Graph.AnalyzeGraph();
     if (Result < 0) {
-        FHasVideo = FHasAudio = false;
-        FGraph->ReleaseGraph();
-        return false;
+        Outcome.Detail = Graph.LastError();
+        return Outcome;
     }
-    if (FHasVideo) {
-        AttachVideo();
-        if (TVideoWindow* Window = VideoWindow())
-            Window->ShowLogo(false);
-    }
-    return true;
+    Outcome.Reason.clear();
+    Outcome.Kind = TOutcomeKind::Loaded;
+    return Outcome;
+}
+
+}  // namespace
+
+void TPlayerDVD::DoStartLoad(const std::string& FileName)
+{
+    FGraph->SetDVD(true);
+    FGraph->OnComplete = [this] { OnComplete(); };
+    FGraph->OnError = [this](const std::string& Reason, const std::string& Detail) { PlaybackFailed(Reason, Detail); };
+    auto Answered = FWatch.Start([this, FileName] {
+        FGraph->CancelLoad();
+        SettleLoad(NoAnswerOutcome(FileName));
+    });
+    FGraph->StartLoad(
+        [FileName, Checker = FContext.ProgramFolder + CheckerName, Answered](TGraphBuild& Graph) {
+            return LoadDisc(Graph, FileName, Checker, *Answered);
+        },
+        [this](TLoadOutcome Outcome) {
+            FWatch.Stop();
+            if (Outcome.Kind == TOutcomeKind::Loaded) {
+                FHasVideo = FGraph->HasVideo();
+                FHasAudio = FGraph->HasAudio();
+                if (FHasVideo) {
+                    AttachVideo();
+                    if (TVideoWindow* Window = VideoWindow())
+                        Window->ShowLogo(false);
+                }
+            } else {
+                FGraph->ReleaseGraph();
+            }
+            SettleLoad(std::move(Outcome));
+        });
+}
+
+void TPlayerDVD::DoCancelLoad()
+{
+    FWatch.Stop();
+    FGraph->CancelLoad();
 }
 
 void TPlayerDVD::AttachVideo()

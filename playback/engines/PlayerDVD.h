@@ -5,10 +5,11 @@
 // once in a separate process that is ended after a few seconds: a disc
 // whose navigation program never reaches a picture keeps that process busy,
 // never this one. An encrypted disc is refused before that: nothing here
-// descrambles it.
+// descrambles it. The load runs on a thread of its own.
 #pragma once
 
 #include "GraphHelper.h"
+#include "GraphVideo.h"
 #include "Player.h"
 
 #include <memory>
@@ -39,7 +40,8 @@ public:
     explicit TPlayerDVD(TPlayerContext Context);
     ~TPlayerDVD() override;
 
-    bool DoLoadFile(const std::string& FileName) override;
+    void DoStartLoad(const std::string& FileName) override;
+    void DoCancelLoad() override;
     void DoClose() override;
     void DoCreateEntities() override;
     void DoDestroyEntities() override;
@@ -61,4 +63,5 @@ private:
 
     std::unique_ptr<TGraphHelper> FGraph;
     std::unique_ptr<TBaseEntity> FTitleMenu;
+    TLoadWatch FWatch;
 };

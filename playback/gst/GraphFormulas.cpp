@@ -1,6 +1,6 @@
 // The arithmetic of the graph helper that needs no pipeline: the volume and
-// panorama factors of the audio chains and the missing-codec key of a
-// stream that no decoder took.
+// panorama factors of the audio chains, the missing-codec key of a stream
+// that no decoder took and what a user is told of an error while playing.
 #include "GraphHelper.h"
 
 #include "GstHandles.h"
@@ -78,4 +78,28 @@ std::string MissingCodecKey(const std::string& CapsText, const std::string& Exte
             return HexKey("audc=", "%.4x", Code);
     }
     return ExtKey;
+}
+
+std::string PlayFailureReason(const std::string& Domain, int Code, bool FromSink)
+{
+    // An output that fails (a device unplugged, a window gone) is the
+    // output's fault whatever it reports.
+    if (FromSink)
+        return LoadReason::PlayOutput;
+    if (Domain == "gst-resource-error-quark") {
+        switch (Code) {
+        case GST_RESOURCE_ERROR_NOT_FOUND:
+        case GST_RESOURCE_ERROR_OPEN_READ:
+        case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
+        case GST_RESOURCE_ERROR_READ:
+        case GST_RESOURCE_ERROR_SEEK:
+        case GST_RESOURCE_ERROR_NOT_AUTHORIZED:
+            return LoadReason::PlayRead;
+        default:
+            return LoadReason::PlayOutput;
+        }
+    }
+    if (Domain == "gst-stream-error-quark")
+        return LoadReason::PlayDecoder;
+    return LoadReason::PlayFailed;
 }

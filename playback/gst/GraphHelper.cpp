@@ -20,7 +20,9 @@
 #include <QWindow>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +30,13 @@ namespace {
 // Preroll of a file: long enough for a large file on a busy machine, short
 // enough that a file that never prerolls does not hang the player.
 constexpr GstClockTime PrerollTimeout = 5 * GST_SECOND;
+// A graph that is let go (a new file, a cancelled load, the end) is stopped
+// and freed on a thread of its own; the main thread waits this long for it
+// and then leaves it to end by itself (a read on a stalled share).
+constexpr auto RetireWait = std::chrono::milliseconds(500);
+// A demuxer that ends a file's picture at once, where its header promises
+// more than this, has misread it.
+constexpr gint64 EndsAtOnceLength = GST_SECOND;
 
 // The native window the overlay sink draws into. It lives with the graph
 // and is placed inside the owner's window as a child, where the video goes;
@@ -133,8 +142,18 @@ GstElement* DecoderFeeding(GstElement* Chain)
 
 }  // namespace
 
+// One load's state, shared by the main thread and the load's thread.
+struct TLoadTicket {
+    std::atomic<bool> Cancelled{false};
+    std::mutex Lock;
+    std::condition_variable Ended;
+    bool Finished = false;
+};
+
 struct TGraphHelper::TImpl {
     TImpl(TGraphHelper& Owner, TGraphContext Context) : Owner(Owner), Context(std::move(Context)) {}
+    // The main-thread side (windows, notifier, receiver) is gone by now
+    // when this ends on another thread: ReleaseMainThreadSide.
     ~TImpl()
     {
         DetachWindow();
@@ -144,7 +163,12 @@ struct TGraphHelper::TImpl {
     TGraphHelper& Owner;
     TGraphContext Context;
     TVideoOutput Output = TVideoOutput::Frames;
-    QObject Receiver;  // main-thread target of the streaming threads' calls
+    // Main-thread target of the other threads' calls; guarded, since it goes
+    // (on the main thread) while a retired graph's threads may still run.
+    std::unique_ptr<QObject> Receiver = std::make_unique<QObject>();
+    std::mutex ReceiverLock;
+    // The load running on its own thread, if any.
+    std::shared_ptr<TLoadTicket> Ticket;
 
     TPipelinePtr Pipeline;
     TBusPtr Bus;
@@ -159,6 +183,12 @@ struct TGraphHelper::TImpl {
     std::vector<TElementPtr> ExtraSinks;
     std::vector<TUnrenderedStream> Unrendered;
     std::vector<std::string> FailedSteps;
+    // What the framework said when a build failed, and whether it found no
+    // media at all; steps that failed while loading, each once. They span
+    // every build of one load (ForgetLoadWords starts anew).
+    std::string LastError;
+    bool NotMedia = false;
+    std::vector<std::string> LoadSteps;
 
     std::atomic<bool> AllStreamsFound{false};
     // Buffers each demuxed stream has delivered, in the order they appeared.
@@ -201,11 +231,64 @@ struct TGraphHelper::TImpl {
     // length changes says so on the bus.
     bool DurationKnown = false;
 
+    // A failing step. While a load runs it becomes part of the load's
+    // outcome; a user reads it only as the detail of a failure.
     void Alert(const std::string& Step)
     {
         LogWrite("TGraphHelper:E:" + Step);
+        if (Ticket) {
+            std::lock_guard Guard(Lock);
+            if (std::find(LoadSteps.begin(), LoadSteps.end(), "E:" + Step) == LoadSteps.end())
+                LoadSteps.push_back("E:" + Step);
+            return;
+        }
         if (Context.ShowAlert)
             Context.ShowAlert("E:" + Step);
+    }
+
+    bool Cancelled() const { return Ticket && Ticket->Cancelled; }
+
+    void ForgetLoadWords()
+    {
+        std::lock_guard Guard(Lock);
+        LastError.clear();
+        NotMedia = false;
+        LoadSteps.clear();
+    }
+
+    // Runs Work on the main thread, unless the main-thread side is gone.
+    void PostToMain(std::function<void()> Work)
+    {
+        std::lock_guard Guard(ReceiverLock);
+        if (Receiver)
+            QMetaObject::invokeMethod(Receiver.get(), std::move(Work), Qt::QueuedConnection);
+    }
+
+    // Windows, bus notifier and receiver go; main thread only. What is left
+    // holds only framework objects and may end on any thread.
+    void ReleaseMainThreadSide()
+    {
+        DetachWindow();
+        BusNotifier.reset();
+        ForeignOwner.reset();
+        {
+            std::lock_guard Guard(ReceiverLock);
+            Receiver.reset();
+        }
+        if (Window) {
+            // The sink may still draw into it until the graph is at NULL:
+            // it is destroyed on the main thread after that.
+            WindowId = 0;
+            RetiredWindow = std::move(Window);
+        }
+    }
+    std::unique_ptr<TOverlayWindow> RetiredWindow;
+
+    // Wakes a load's wait on the bus.
+    void WakeWaits()
+    {
+        if (Bus)
+            gst_bus_post(Bus.get(), gst_message_new_application(nullptr, gst_structure_new_empty("valmora-wake")));
     }
 
     bool SetState(GstState State, const char* Step)
@@ -246,7 +329,7 @@ struct TGraphHelper::TImpl {
     void OnBusReadable()
     {
         if (!BusPending.exchange(true))
-            QMetaObject::invokeMethod(&Receiver, [this] { DrainBus(); }, Qt::QueuedConnection);
+            PostToMain([this] { DrainBus(); });
     }
 
     static void OnPadAdded(GstElement*, GstPad* Pad, gpointer Data) { static_cast<TImpl*>(Data)->LinkStream(Pad); }
@@ -352,7 +435,7 @@ struct TGraphHelper::TImpl {
     void NotifyFrame()
     {
         if (!FramePending.exchange(true))
-            QMetaObject::invokeMethod(&Receiver, [this] { DeliverFrame(); }, Qt::QueuedConnection);
+            PostToMain([this] { DeliverFrame(); });
     }
 
     // Links a decoded stream to a new renderer chain. Runs in a streaming
@@ -475,8 +558,10 @@ struct TGraphHelper::TImpl {
 
     // Main thread -------------------------------------------------------
 
-    // Handles one bus message; true for the end of the stream.
-    bool HandleMessage(GstMessage* Message, bool* Failed = nullptr)
+    // Handles one bus message; true for the end of the stream. An error
+    // sets Failed and, when asked, its reason and the framework's words.
+    bool HandleMessage(GstMessage* Message, bool* Failed = nullptr, std::string* Reason = nullptr,
+                       std::string* Words = nullptr)
     {
         switch (GST_MESSAGE_TYPE(Message)) {
         case GST_MESSAGE_EOS:
@@ -496,8 +581,29 @@ struct TGraphHelper::TImpl {
             LogWrite(std::string("TGraphHelper:") + (Error ? "error" : "warning") + " from "
                      + ElementName(GST_MESSAGE_SRC(Message)) + ": " + (Failure ? Failure->message : "")
                      + (Details ? " (" + std::string(Details.get()) + ")" : ""));
-            if (Error && Failed)
+            if (!Error)
+                return false;
+            if (Failed)
                 *Failed = true;
+            const std::string Text = Failure ? Failure->message : "error";
+            // Type finding found nothing, or found text: no media at all.
+            const bool TypeUnknown = Failure && Failure->domain == GST_STREAM_ERROR
+                                     && (Failure->code == GST_STREAM_ERROR_TYPE_NOT_FOUND
+                                         || Failure->code == GST_STREAM_ERROR_WRONG_TYPE);
+            {
+                std::lock_guard Guard(Lock);
+                if (LastError.empty())
+                    LastError = Text;
+                NotMedia = NotMedia || TypeUnknown;
+            }
+            if (Words && Words->empty())
+                *Words = ElementName(GST_MESSAGE_SRC(Message)) + ": " + Text;
+            if (Reason && Reason->empty() && Failure) {
+                GstObject* Source = GST_MESSAGE_SRC(Message);
+                const bool FromSink = Source && GST_IS_ELEMENT(Source)
+                                      && GST_OBJECT_FLAG_IS_SET(Source, GST_ELEMENT_FLAG_SINK);
+                *Reason = PlayFailureReason(g_quark_to_string(Failure->domain), Failure->code, FromSink);
+            }
             return false;
         }
         case GST_MESSAGE_DURATION_CHANGED:
@@ -522,11 +628,19 @@ struct TGraphHelper::TImpl {
         if (!Bus)
             return;
         bool Complete = false;
+        bool Failed = false;
+        std::string Reason, Words;
         while (TMessagePtr Message{gst_bus_pop(Bus.get())})
-            Complete = HandleMessage(Message.get()) || Complete;
-        // Last: the callback may close this graph.
-        if (Complete && Owner.OnComplete)
+            Complete = HandleMessage(Message.get(), &Failed, &Reason, &Words) || Complete;
+        // Last: the callbacks may close this graph. A graph that failed
+        // ends there; its end of stream, if any came too, is not a second end.
+        if (Failed) {
+            gst_element_set_state(Pipeline.get(), GST_STATE_READY);
+            if (Owner.OnError)
+                Owner.OnError(Reason, Words);
+        } else if (Complete && Owner.OnComplete) {
             Owner.OnComplete();
+        }
     }
 
     void DeliverFrame()
@@ -567,7 +681,7 @@ struct TGraphHelper::TImpl {
         WindowId = static_cast<uintptr_t>(Window->winId());
         // A child window goes with its owner; the owner should have
         // detached the video first (SetOwner(0)), but never free it twice.
-        QObject::connect(Window.get(), &QObject::destroyed, &Receiver, [this] {
+        QObject::connect(Window.get(), &QObject::destroyed, Receiver.get(), [this] {
             if (Window.release())
                 LogWrite("TGraphHelper:the video window went with its owner");
             WindowId = 0;
@@ -591,7 +705,7 @@ struct TGraphHelper::TImpl {
         if (RefreshPending)
             return;
         RefreshPending = true;
-        QTimer::singleShot(0, &Receiver, [this] {
+        QTimer::singleShot(0, Receiver.get(), [this] {
             RefreshPending = false;
             if (!Pipeline || !VideoSink)
                 return;
@@ -659,6 +773,8 @@ struct TGraphHelper::TImpl {
             if (Left <= 0)
                 break;
             TMessagePtr Message(gst_bus_timed_pop(Bus.get(), static_cast<GstClockTime>(Left) * GST_USECOND));
+            if (Cancelled())
+                return false;
             if (!Message)
                 break;
             bool Failed = false;
@@ -683,6 +799,8 @@ struct TGraphHelper::TImpl {
     {
         const gint64 Deadline = g_get_monotonic_time() + static_cast<gint64>(Timeout / GST_USECOND);
         while (g_get_monotonic_time() < Deadline) {
+            if (Cancelled())
+                return false;
             if (TMessagePtr Message{gst_bus_timed_pop(Bus.get(), 20 * GST_MSECOND)}) {
                 bool Failed = false;
                 HandleMessage(Message.get(), &Failed);
@@ -760,6 +878,13 @@ struct TGraphHelper::TImpl {
             LogWrite("TGraphHelper.RenderFile:cannot read " + FileName);
             return RenderUnreadable;
         }
+        struct stat Info {};
+        if (::stat(FileName.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size == 0) {
+            LogWrite("TGraphHelper.RenderFile:" + FileName + " is empty");
+            std::lock_guard Guard(Lock);
+            NotMedia = true;
+            return RenderUnreadable;
+        }
         PrepareSinks();
 
         const std::string Splitter = Demuxer.empty() ? std::string("decodebin") : Demuxer;
@@ -809,6 +934,8 @@ struct TGraphHelper::TImpl {
         // no fault; a demuxer's stream without data is.
         if (Prerolled && !Demuxer.empty() && SourceName.empty() && StreamWithoutData())
             Prerolled = false;
+        if (Prerolled && SourceName.empty() && EndsAtOnce())
+            Prerolled = false;
 
         size_t Rendered, Missing;
         std::vector<std::string> Failed;
@@ -830,6 +957,29 @@ struct TGraphHelper::TImpl {
         }
         LogResult("TGraphHelper.RenderFile(" + Splitter + ")", Result);
         return Result;
+    }
+
+    // A demuxer that ended the picture before giving it one frame, in a
+    // file whose header promises seconds of media, has misread it: the
+    // sink prerolled on the end of the stream and holds no frame.
+    bool EndsAtOnce()
+    {
+        GstElement* Sink;
+        {
+            std::lock_guard Guard(Lock);
+            Sink = VideoChain ? VideoSink.get() : nullptr;
+        }
+        if (!Sink || !g_object_class_find_property(G_OBJECT_GET_CLASS(Sink), "last-sample"))
+            return false;
+        GstSample* Raw = nullptr;
+        g_object_get(Sink, "last-sample", &Raw, nullptr);
+        TSamplePtr Frame(Raw);
+        gint64 Length = 0;
+        if (Frame || !gst_element_query_duration(Pipeline.get(), GST_FORMAT_TIME, &Length) || Length <= EndsAtOnceLength)
+            return false;
+        LogWrite("TGraphHelper.RenderFile:the picture ended before its first frame, in a file of "
+                 + std::to_string(Length / GST_MSECOND) + " ms");
+        return true;
     }
 
     int32_t RenderDVD(const std::string& FileName);
@@ -895,6 +1045,19 @@ struct TGraphHelper::TImpl {
         return ForeignOwner.get();
     }
 
+    // The bus is read on the main thread whenever messages wait on it.
+    void WatchBus()
+    {
+        if (!Bus || BusNotifier)
+            return;
+        GPollFD Poll{};
+        gst_bus_get_pollfd(Bus.get(), &Poll);
+        BusNotifier = std::make_unique<QSocketNotifier>(Poll.fd, QSocketNotifier::Read);
+        QObject::connect(BusNotifier.get(), &QSocketNotifier::activated, Receiver.get(), [this] { OnBusReadable(); });
+        // Messages that came while the load read the bus itself.
+        OnBusReadable();
+    }
+
     // Messages already waiting, handled without waiting for more.
     void HandlePending()
     {
@@ -916,9 +1079,110 @@ TGraphHelper::TGraphHelper(TGraphContext Context)
 TGraphHelper::~TGraphHelper()
 {
     LogWrite("+TGraphHelper.Destroy");
+    // A cancelled load's graph, and this one, stop off the main thread.
     ReleaseGraph();
+    FImpl->ReleaseMainThreadSide();
+    FImpl.reset();
     LogWrite("-TGraphHelper.Destroy");
 }
+
+void TGraphHelper::RetireGraph()
+{
+    TImpl& I = *FImpl;
+    if (FTicket) {
+        std::lock_guard Guard(FTicket->Lock);
+        FTicket->Cancelled = true;
+    }
+    I.WakeWaits();
+    I.ReleaseMainThreadSide();
+    auto Fresh = std::make_unique<TImpl>(*this, I.Context);
+    Fresh->Output = I.Output;
+    Fresh->IsDVD = I.IsDVD;
+    struct TRetired {
+        std::mutex Lock;
+        std::condition_variable Ended;
+        bool Done = false;
+    };
+    auto Retired = std::make_shared<TRetired>();
+    std::thread Reaper([Old = std::move(FImpl), Worker = std::move(FWorker), Retired]() mutable {
+        if (Worker.joinable())
+            Worker.join();
+        Old->Clear();
+        if (Old->Bus) {
+            gst_bus_set_flushing(Old->Bus.get(), TRUE);
+            gst_bus_set_sync_handler(Old->Bus.get(), nullptr, nullptr, nullptr);
+        }
+        Old->Bus.reset();
+        Old->Pipeline.reset();
+        // The sink drew into this window until now; it goes on the main thread.
+        if (Old->RetiredWindow && QCoreApplication::instance())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [W = Old->RetiredWindow.release()] { delete W; },
+                                      Qt::QueuedConnection);
+        Old.reset();
+        std::lock_guard Guard(Retired->Lock);
+        Retired->Done = true;
+        Retired->Ended.notify_all();
+    });
+    FImpl = std::move(Fresh);
+    FTicket.reset();
+    std::unique_lock Guard(Retired->Lock);
+    if (Retired->Ended.wait_for(Guard, RetireWait, [&] { return Retired->Done; })) {
+        Guard.unlock();
+        Reaper.join();
+    } else {
+        LogWrite("TGraphHelper:a graph did not stop in time (a read that does not return); it is left to end on its own");
+        Reaper.detach();
+    }
+}
+
+void TGraphHelper::StartLoad(std::function<TLoadOutcome(TGraphBuild&)> Work, std::function<void(TLoadOutcome)> Done)
+{
+    CancelLoad();
+    TImpl& I = *FImpl;
+    if (!I.Pipeline)
+        BuildGraph();
+    // The load reads the bus itself until it is done.
+    I.BusNotifier.reset();
+    // Windows are made here, on the main thread; the sink gets the window
+    // when it asks for one, on the load's thread.
+    if (I.Output == TVideoOutput::Overlay && QGuiApplication::platformName() == QLatin1String("xcb"))
+        I.MakeWindow();
+    I.ForgetLoadWords();
+    auto Ticket = std::make_shared<TLoadTicket>();
+    FTicket = Ticket;
+    I.Ticket = Ticket;
+    FWorker = std::thread([Impl = &I, Ticket, Work = std::move(Work), Done = std::move(Done), this]() mutable {
+        TGraphBuild Build(*Impl);
+        TLoadOutcome Outcome = Work(Build);
+        std::lock_guard Guard(Ticket->Lock);
+        Ticket->Finished = true;
+        Ticket->Ended.notify_all();
+        if (Ticket->Cancelled)
+            return;
+        // The main thread owns this graph again from here on; a cancel
+        // that comes before it runs leaves Done uncalled.
+        Impl->PostToMain([this, Impl, Ticket, Done = std::move(Done), Outcome = std::move(Outcome)]() mutable {
+            if (Ticket->Cancelled || FTicket != Ticket)
+                return;
+            if (FWorker.joinable())
+                FWorker.join();
+            FTicket.reset();
+            Impl->Ticket.reset();
+            Impl->WatchBus();
+            Done(std::move(Outcome));
+        });
+    });
+}
+
+void TGraphHelper::CancelLoad()
+{
+    if (!FTicket)
+        return;
+    LogWrite("TGraphHelper.CancelLoad");
+    RetireGraph();
+}
+
+bool TGraphHelper::LoadRunning() const { return FTicket != nullptr; }
 
 void TGraphHelper::InitFramework()
 {
@@ -937,27 +1201,23 @@ void TGraphHelper::BuildGraph()
     FImpl->Pipeline.reset(GST_ELEMENT(gst_object_ref_sink(Pipeline)));
     FImpl->Bus.reset(gst_pipeline_get_bus(GST_PIPELINE(Pipeline)));
     gst_bus_set_sync_handler(FImpl->Bus.get(), &TImpl::OnBusSync, FImpl.get(), nullptr);
-    GPollFD Poll{};
-    gst_bus_get_pollfd(FImpl->Bus.get(), &Poll);
-    FImpl->BusNotifier = std::make_unique<QSocketNotifier>(Poll.fd, QSocketNotifier::Read);
-    QObject::connect(FImpl->BusNotifier.get(), &QSocketNotifier::activated, &FImpl->Receiver,
-                     [Impl = FImpl.get()] { Impl->OnBusReadable(); });
+    FImpl->WatchBus();
 }
 
+// The sync forms build on the calling thread (tools and tests); the player
+// builds through StartLoad.
 int32_t TGraphHelper::RenderFile(const std::string& FileName)
 {
     if (!FImpl->Pipeline)
         BuildGraph();
-    if (FImpl->IsDVD)
-        return FImpl->RenderDVD(FileName);
-    return FImpl->Render(FileName, {});
+    return TGraphBuild(*FImpl).RenderFile(FileName);
 }
 
 int32_t TGraphHelper::RenderWithDemuxer(const std::string& FileName, const std::string& DemuxerFactory)
 {
     if (!FImpl->Pipeline)
         BuildGraph();
-    return FImpl->Render(FileName, DemuxerFactory);
+    return TGraphBuild(*FImpl).RenderWithDemuxer(FileName, DemuxerFactory);
 }
 
 int32_t TGraphHelper::RenderWithSource(const std::string& FileName, const std::string& SourceFactory,
@@ -965,14 +1225,65 @@ int32_t TGraphHelper::RenderWithSource(const std::string& FileName, const std::s
 {
     if (!FImpl->Pipeline)
         BuildGraph();
-    return FImpl->Render(FileName, SourceFactory, ElementName);
+    return TGraphBuild(*FImpl).RenderWithSource(FileName, SourceFactory, ElementName);
 }
 
 void TGraphHelper::ClearGraph() { FImpl->Clear(); }
 
-void TGraphHelper::AnalyzeGraph()
+void TGraphHelper::AnalyzeGraph() { TGraphBuild(*FImpl).AnalyzeGraph(); }
+
+int32_t TGraphBuild::RenderFile(const std::string& FileName)
 {
-    TImpl& I = *FImpl;
+    if (!I.Pipeline)
+        return RenderUnreadable;
+    return I.IsDVD ? I.RenderDVD(FileName) : I.Render(FileName, {});
+}
+
+int32_t TGraphBuild::RenderWithDemuxer(const std::string& FileName, const std::string& DemuxerFactory)
+{
+    return I.Pipeline ? I.Render(FileName, DemuxerFactory) : RenderUnreadable;
+}
+
+int32_t TGraphBuild::RenderWithSource(const std::string& FileName, const std::string& SourceFactory,
+                                      const std::string& ElementName)
+{
+    return I.Pipeline ? I.Render(FileName, SourceFactory, ElementName) : RenderUnreadable;
+}
+
+void TGraphBuild::ClearGraph() { I.Clear(); }
+
+std::vector<TUnrenderedStream> TGraphBuild::UnrenderedStreams() const
+{
+    std::lock_guard Guard(I.Lock);
+    return I.Unrendered;
+}
+
+std::string TGraphBuild::LastError() const
+{
+    std::lock_guard Guard(I.Lock);
+    return I.LastError;
+}
+
+bool TGraphBuild::NotMedia() const
+{
+    std::lock_guard Guard(I.Lock);
+    return I.NotMedia;
+}
+
+std::vector<std::string> TGraphBuild::FailedSteps() const
+{
+    std::lock_guard Guard(I.Lock);
+    return I.LoadSteps;
+}
+
+bool TGraphBuild::Cancelled() const { return I.Cancelled(); }
+bool TGraphBuild::HasVideo() const { return I.HasVideo; }
+bool TGraphBuild::HasAudio() const { return I.HasAudio; }
+double TGraphBuild::FrameRate() const { return I.Rate; }
+
+void TGraphBuild::AnalyzeGraph()
+{
+    TGraphHelper::TImpl& I = this->I;
     I.Width = I.Height = 0;
     I.Rate = 0;
     I.HasVideo = false;
@@ -1001,17 +1312,8 @@ void TGraphHelper::AnalyzeGraph()
 
 void TGraphHelper::ReleaseGraph()
 {
-    TImpl& I = *FImpl;
-    if (!I.Pipeline)
-        return;
-    I.DetachWindow();
-    I.Clear();
-    gst_bus_set_flushing(I.Bus.get(), TRUE);
-    gst_bus_set_sync_handler(I.Bus.get(), nullptr, nullptr, nullptr);
-    I.BusNotifier.reset();
-    I.Bus.reset();
-    I.Pipeline.reset();
-    I.ForeignOwner.reset();
+    if (FImpl->Pipeline || FTicket)
+        RetireGraph();
 }
 
 void TGraphHelper::Run() { FImpl->SetState(GST_STATE_PLAYING, "Pipeline.SetState(PLAYING)"); }
@@ -1153,7 +1455,7 @@ void TGraphHelper::SetVideoRect(int Left, int Top, int Width, int Height)
         I.RefreshPausedPicture();
 }
 
-const std::vector<TUnrenderedStream>& TGraphHelper::UnrenderedStreams() const { return FImpl->Unrendered; }
+std::vector<TUnrenderedStream> TGraphHelper::UnrenderedStreams() const { return TGraphBuild(*FImpl).UnrenderedStreams(); }
 
 bool TGraphHelper::LoadCodecPlugin(const std::string& Path)
 {

@@ -1,11 +1,15 @@
 // One media graph on GStreamer for one file: builds the pipeline, renders
 // every stream of the file into its own chain, runs, pauses and seeks it,
 // draws video into a window of the user interface (or hands frames to it
-// where no native window exists), and reports the end of the medium on the
-// main thread. The engines own one each; nothing else touches the pipeline.
+// where no native window exists), and reports the end of the medium and
+// errors while playing on the main thread. The engines own one each; nothing
+// else touches the pipeline. A load runs on a thread of its own (StartLoad):
+// opening a file may block for as long as its disk or share does, and the
+// window must go on answering meanwhile.
 #pragma once
 
 #include "AudioOutputs.h"
+#include "LoadOutcome.h"
 #include "VideoAdjustments.h"
 #include "VideoProcessing.h"
 
@@ -16,10 +20,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 typedef struct _GstElement GstElement;
 class TAdvancedINIFile;
+class TGraphBuild;
+struct TLoadTicket;
 
 // Result codes of RenderFile keep the signs callers test: 0 every stream
 // rendered, positive some streams found no decoder, negative nothing plays.
@@ -95,9 +102,23 @@ public:
 
     // Called on the main thread, once per end of stream.
     std::function<void()> OnComplete;
+    // Called on the main thread when the graph fails while it plays: a
+    // LoadReason key and the framework's own words. Last call: may free this.
+    std::function<void(const std::string& Reason, const std::string& Detail)> OnError;
 
-    // Streams of the last RenderFile that no decoder took.
-    const std::vector<TUnrenderedStream>& UnrenderedStreams() const;
+    // Runs Work on a thread of its own, with the build operations, then Done
+    // on the main thread with what Work returned. Work must capture nothing
+    // that the main thread may free: it may outlive its engine when a read
+    // never returns. Until Done, nothing else may touch this graph.
+    void StartLoad(std::function<TLoadOutcome(TGraphBuild&)> Work, std::function<void(TLoadOutcome)> Done);
+    // Drops the running load: its waits end early and Done is never called.
+    // Its graph goes back to NULL and is freed off the main thread; this
+    // waits a short while for that, then leaves it to end on its own.
+    void CancelLoad();
+    bool LoadRunning() const;
+
+    // Streams of the last RenderFile that no decoder took (a copy).
+    std::vector<TUnrenderedStream> UnrenderedStreams() const;
     // Loads a plugin file (a decoder shipped beside the program) into the
     // registry, so the next RenderFile can use it. False when it fails.
     static bool LoadCodecPlugin(const std::string& Path);
@@ -150,13 +171,47 @@ public:
     void SetVideoProperties(int Brightness, int Contrast, int Saturation) override;
     void ShowVideoDecoderSettings() override;
 
+    struct TImpl;
+
 private:
+    friend class TGraphBuild;
     int64_t DVDPosition();
     int64_t DVDDuration();
     void DVDSetPosition(int64_t Time);
+    // Hands the graph and the load's thread to a thread that stops and
+    // frees them, and starts afresh with an empty graph.
+    void RetireGraph();
 
-    struct TImpl;
     std::unique_ptr<TImpl> FImpl;
+    std::thread FWorker;
+    std::shared_ptr<TLoadTicket> FTicket;
+};
+
+// The build operations of a graph, for the thread a load runs on.
+class TGraphBuild {
+public:
+    explicit TGraphBuild(TGraphHelper::TImpl& Impl) : I(Impl) {}
+    int32_t RenderFile(const std::string& FileName);
+    int32_t RenderWithDemuxer(const std::string& FileName, const std::string& DemuxerFactory);
+    int32_t RenderWithSource(const std::string& FileName, const std::string& SourceFactory,
+                             const std::string& ElementName);
+    void ClearGraph();
+    void AnalyzeGraph();
+    std::vector<TUnrenderedStream> UnrenderedStreams() const;
+    // The framework's words for why the last build failed; empty when none.
+    std::string LastError() const;
+    // The last build found no media in the file at all.
+    bool NotMedia() const;
+    // Steps that failed during the builds so far ("Pad.Link(...)"), each once.
+    std::vector<std::string> FailedSteps() const;
+    // The load was dropped: stop building.
+    bool Cancelled() const;
+    bool HasVideo() const;
+    bool HasAudio() const;
+    double FrameRate() const;
+
+private:
+    TGraphHelper::TImpl& I;
 };
 
 // Volume element factor for a level in hundredths of a decibel:
@@ -164,6 +219,10 @@ private:
 double VolumeFactor(int Level);
 // Panorama -1..1 for a balance of -10000..10000 (clamped).
 double PanoramaFactor(int Balance);
+// What a user is told about a graph that failed while playing: a LoadReason
+// key from the error's domain and code (as GLib quarks and numbers) and
+// whether the element that failed is an output.
+std::string PlayFailureReason(const std::string& Domain, int Code, bool FromSink);
 // The missing-codec key of a stream's caps: "vidc=" + the FOURCC as eight
 // hex digits (little-endian), "audc=" + the wave format tag as four, or
 // "ext=" + Extension (without its dot) for anything else; empty when the

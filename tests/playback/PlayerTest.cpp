@@ -45,6 +45,13 @@ public:
     std::vector<int64_t> Seeks;
 };
 
+// The fake engine loads at once: the outcome is there when LoadFile returns.
+bool Loads(TPlayer& Player, const std::string& File)
+{
+    Player.LoadFile(File);
+    return !Player.FileName().empty();
+}
+
 struct TPlayerFixture : ::testing::Test {
     TPlayerFixture()
     {
@@ -89,7 +96,7 @@ TEST_F(TPlayerFixture, LoadRegistersEntitiesAndCloseRemovesThem)
     TFakeEngine& P = Make();
     for (const char* Name : PlayerNames)
         EXPECT_FALSE(Registered(Name)) << Name;
-    ASSERT_TRUE(P.LoadFile(File));
+    ASSERT_TRUE(Loads(P, File));
     for (const char* Name : PlayerNames)
         EXPECT_TRUE(Registered(Name)) << Name;
     EXPECT_EQ(Entities.GetValue("Player.Play"), 0);
@@ -108,9 +115,9 @@ TEST_F(TPlayerFixture, LoadRegistersEntitiesAndCloseRemovesThem)
 TEST_F(TPlayerFixture, SecondLoadClosesTheFirstAndTakesTheNewDuration)
 {
     TFakeEngine& P = Make();
-    ASSERT_TRUE(P.LoadFile(File));
+    ASSERT_TRUE(Loads(P, File));
     P.Duration = 200 * S;
-    ASSERT_TRUE(P.LoadFile(File));
+    ASSERT_TRUE(Loads(P, File));
     EXPECT_EQ(P.Calls, (std::vector<std::string>{"load " + File, "close", "load " + File}));
     auto* Seek = dynamic_cast<TBaseEntity*>(Entities.GetHolder("Player.Seek")->Entity);
     ASSERT_NE(Seek, nullptr);
@@ -121,7 +128,7 @@ TEST_F(TPlayerFixture, FailedLoadLeavesNothingRegistered)
 {
     TFakeEngine& P = Make();
     P.LoadResult = false;
-    EXPECT_FALSE(P.LoadFile(File));
+    EXPECT_FALSE(Loads(P, File));
     EXPECT_TRUE(P.FileName().empty());
     for (const char* Name : PlayerNames)
         EXPECT_FALSE(Registered(Name)) << Name;
@@ -157,7 +164,7 @@ TEST_F(TPlayerFixture, SeekToParameters)
         TFakeEngine& P = Make();
         P.Position = 30 * S;
         Settings.WriteString("Seek.KeySeek", Case.KeySeek);
-        ASSERT_TRUE(P.LoadFile(File));
+        ASSERT_TRUE(Loads(P, File));
         Entities.Execute(Case.Link);
         ASSERT_EQ(P.Seeks.size(), 1u) << Case.Link;
         EXPECT_EQ(P.Seeks[0], Case.Expected) << Case.Link << " with " << Case.KeySeek;

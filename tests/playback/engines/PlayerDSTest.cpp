@@ -6,6 +6,7 @@
 #include "BrokenAVI.h"
 #include "EngineSurroundings.h"
 #include "MultiLog.h"
+#include "LoadWait.h"
 #include "PlayerDS.h"
 #include "Settings.h"
 #include "TestMedia.h"
@@ -59,9 +60,6 @@ struct TPlayerDSFixture : ::testing::Test, TEngineSurroundings {
     TPlayerDSFixture()
     {
         Settings.WriteString("Seek.KeyFrameSeek", "1");
-        Context.ShowModalById = [this](const std::string& Id) {
-            Modals.push_back(Id + " " + Entities.GetText("WebRequest.Link"));
-        };
         Context.ProgramFolder = Dir.path().toStdString() + "/";
     }
     std::string PathOf(const std::string& Name) const { return Dir.path().toStdString() + "/" + Name; }
@@ -72,7 +70,6 @@ struct TPlayerDSFixture : ::testing::Test, TEngineSurroundings {
     }
 
     QTemporaryDir Dir;
-    std::vector<std::string> Modals;
     std::unique_ptr<TPlayerDS> Player;
 };
 
@@ -81,7 +78,9 @@ TEST_F(TPlayerDSFixture, FilmLoadsPlaysAndSeeks)
     const std::string Film = PathOf("bars.avi");
     ASSERT_EQ(MakeFilm(Film), "");
     TPlayerDS& P = Make();
-    ASSERT_TRUE(P.LoadFile(Film));
+    const TLoadOutcome Outcome = LoadAndWait(P, Film);
+    ASSERT_EQ(Outcome.Kind, TOutcomeKind::Loaded) << Outcome.Reason << " " << Outcome.Detail;
+    EXPECT_TRUE(Outcome.MissingCodecs.empty());
     EXPECT_TRUE(P.HasVideo());
     EXPECT_TRUE(P.HasAudio());
     EXPECT_EQ(Window.VideoSize, QPoint(160, 120));
@@ -97,7 +96,6 @@ TEST_F(TPlayerDSFixture, FilmLoadsPlaysAndSeeks)
     ASSERT_TRUE(P.Graph().VideoBalance());
     g_object_get(P.Graph().VideoBalance(), "brightness", &Brightness, nullptr);
     EXPECT_NEAR(Brightness, 0.1, 1e-9);
-    EXPECT_TRUE(Modals.empty());
     EXPECT_TRUE(Alerts.empty()) << Alerts.front();
     // Every MJPEG frame is a key frame.
     EXPECT_EQ(P.KeyFrames().size(), 75u);
@@ -132,31 +130,40 @@ TEST_F(TPlayerDSFixture, UnknownVideoCodecPlaysTheSoundAndAsksForTheCodec)
     ASSERT_EQ(MakeFilm(Film), "");
     PatchFourCC(Film, "QQ42");
     TPlayerDS& P = Make();
-    ASSERT_TRUE(P.LoadFile(Film));
+    const TLoadOutcome Outcome = LoadAndWait(P, Film);
+    ASSERT_EQ(Outcome.Kind, TOutcomeKind::Loaded);
     EXPECT_FALSE(P.HasVideo());
     EXPECT_TRUE(P.HasAudio());
     EXPECT_EQ(Entities.GetHolder("Video.Brightness")->Entity, nullptr) << "no picture, no picture entities";
-    // "QQ42" read as a little-endian number.
-    EXPECT_EQ(Modals, std::vector<std::string>{"WebRequest " + CodecLookupAddress("vidc=32345151")});
+    // "QQ42" read as a little-endian number; the engine itself opens no window.
+    EXPECT_EQ(Outcome.MissingCodecs, std::vector<std::string>{"vidc=32345151"});
     EXPECT_EQ(Entities.GetHolder("WebRequest.Link")->Entity, nullptr);
     Entities.Execute("Player.Play");
     EXPECT_EQ(ScreenSaver.Value, 0);  // sound alone keeps no screen awake
     EXPECT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 2; }));
 }
 
-TEST_F(TPlayerDSFixture, UnreadableFileFailsAndNamesItsExtension)
+TEST_F(TPlayerDSFixture, FilesThatAreNoMediaFailWithTheirReason)
 {
-    const std::string Junk = PathOf("noise.xyz");
-    std::ofstream(Junk, std::ios::binary) << std::string(20000, '\x5a');
+    const std::string Noise = PathOf("noise.xyz");
+    std::ofstream(Noise, std::ios::binary) << std::string(20000, '\x5a');
+    const std::string Empty = PathOf("empty.avi");
+    std::ofstream(Empty, std::ios::binary).close();
+    struct TCase {
+        std::string File;
+        const char* Reason;
+    };
+    // No media at all, or no file: nobody is sent to look for a decoder.
+    const TCase Cases[] = {{Noise, LoadReason::NotMedia}, {Empty, LoadReason::NotMedia},
+                           {PathOf("gone.mkv"), LoadReason::Unreadable}};
     TPlayerDS& P = Make();
-    EXPECT_FALSE(P.LoadFile(Junk));
-    EXPECT_EQ(Modals, std::vector<std::string>{"WebRequest " + CodecLookupAddress("ext=xyz")});
-    EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
-
-    // A file that is not there fails without sending anyone to look for a codec.
-    Modals.clear();
-    EXPECT_FALSE(P.LoadFile(PathOf("gone.mkv")));
-    EXPECT_TRUE(Modals.empty()) << Modals.front();
+    for (const TCase& C : Cases) {
+        const TLoadOutcome Outcome = LoadAndWait(P, C.File);
+        EXPECT_EQ(Outcome.Kind, TOutcomeKind::Failed) << C.File;
+        EXPECT_EQ(Outcome.Reason, C.Reason) << C.File;
+        EXPECT_TRUE(Outcome.MissingCodecs.empty()) << C.File << " " << Outcome.MissingCodecs.front();
+        EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
+    }
 }
 
 TEST_F(TPlayerDSFixture, BrokenAVIFilesPlayAndSeek)
@@ -189,8 +196,8 @@ TEST_F(TPlayerDSFixture, BrokenAVIFilesPlayAndSeek)
             return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
         };
         TPlayerDS& P = Make();
-        ASSERT_TRUE(P.LoadFile(Film));
-        EXPECT_EQ(Trace().find("TPlayerDS.BuildAdvancedAVISource:DSH.RenderPins=(S_OK)") != std::string::npos,
+        ASSERT_TRUE(Loads(P, Film));
+        EXPECT_EQ(Trace().find("TBuilderChain.BuildAdvancedAVISource=0") != std::string::npos,
                   C.OwnSource);
         EXPECT_TRUE(P.HasVideo());
         EXPECT_TRUE(P.HasAudio());

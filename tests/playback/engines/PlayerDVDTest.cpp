@@ -8,6 +8,7 @@
 #include "DvdNavigator.h"
 #include "EngineSurroundings.h"
 #include "GstHandles.h"
+#include "LoadWait.h"
 #include "PlayerDVD.h"
 #include "Settings.h"
 #include "VideoWindow.h"
@@ -127,7 +128,7 @@ struct TPlayerDVDFixture : ::testing::Test, TEngineSurroundings {
     TPlayerDVD& PlayMenu()
     {
         TPlayerDVD& P = Make();
-        EXPECT_TRUE(P.LoadFile(Disc("plain")));
+        EXPECT_TRUE(Loads(P, Disc("plain")));
         P.Graph().OnFrame = [this](const QImage& Frame) { LastFrame = Frame; };
         Entities.Execute("Player.Play");
         EXPECT_TRUE(WaitForMenu()) << "duration " << P.GetDuration();
@@ -284,7 +285,7 @@ TEST_F(TPlayerDVDFixture, ADiscWithJumpPadsStartsWithItsMenu)
 {
     const std::string JumpPads = Disc("jumppad");
     TPlayerDVD& P = Make();
-    ASSERT_TRUE(P.LoadFile(JumpPads));
+    ASSERT_TRUE(Loads(P, JumpPads));
     P.Graph().OnFrame = [this](const QImage& Frame) { LastFrame = Frame; };
     Entities.Execute("Player.Play");
     EXPECT_TRUE(WaitForMenu()) << P.GetDuration();
@@ -299,7 +300,7 @@ TEST_F(TPlayerDVDFixture, ADiscsOwnTitleMenuComesBack)
     const std::string Disc = this->Disc("titlemenu");
     ASSERT_TRUE(DvdHasTitleMenu(DvdFolderOf(Disc)));
     TPlayerDVD& P = Make();
-    ASSERT_TRUE(P.LoadFile(Disc));
+    ASSERT_TRUE(Loads(P, Disc));
     P.Graph().OnFrame = [this](const QImage& Frame) { LastFrame = Frame; };
     Entities.Execute("Player.Play");
     ASSERT_TRUE(WaitForMenu()) << P.GetDuration();
@@ -325,7 +326,7 @@ TEST_F(TPlayerDVDFixture, ADiscThatNeverStartsFailsAndLeavesNothingRunning)
     TPlayerDVD& P = Make();
     QElapsedTimer Took;
     Took.start();
-    EXPECT_FALSE(P.LoadFile(Looping));
+    EXPECT_FALSE(Loads(P, Looping));
     EXPECT_LT(Took.elapsed(), TPlayerDVD::DiscCheckTimeoutMs + 3000);
     EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
     EXPECT_EQ(Entities.GetHolder("DVD.TitleMenu")->Entity, nullptr);
@@ -346,7 +347,7 @@ TEST_F(TPlayerDVDFixture, AFolderWithoutADiscFailsCleanly)
     std::filesystem::create_directories(Dir.path().toStdString() + "/NoDisc");
     for (const std::string& Entry : {Dir.path().toStdString() + "/NoDisc", Dir.path().toStdString() + "/NoDisc/VIDEO_TS/VIDEO_TS.IFO"}) {
         TPlayerDVD& P = Make();
-        EXPECT_FALSE(P.LoadFile(Entry)) << Entry;
+        EXPECT_FALSE(Loads(P, Entry)) << Entry;
         EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
         EXPECT_EQ(P.GetPosition(), 0);
         EXPECT_EQ(P.GetDuration(), 1);
@@ -354,7 +355,7 @@ TEST_F(TPlayerDVDFixture, AFolderWithoutADiscFailsCleanly)
     // Without the trial program the engine still fails cleanly.
     Context.ProgramFolder = Dir.path().toStdString() + "/";
     TPlayerDVD& P = Make();
-    EXPECT_FALSE(P.LoadFile(Dir.path().toStdString() + "/NoDisc"));
+    EXPECT_FALSE(Loads(P, Dir.path().toStdString() + "/NoDisc"));
 }
 
 // A copy of a disc whose titles are scrambled as CSS does it (the packets
@@ -381,7 +382,7 @@ TEST_F(TPlayerDVDFixture, AnEncryptedDiscFailsCleanly)
     Title.close();
     ASSERT_TRUE(DvdScrambled(Copy.string()));
     TPlayerDVD& P = Make();
-    EXPECT_FALSE(P.LoadFile((Copy / "VIDEO_TS" / "VIDEO_TS.IFO").string()));
+    EXPECT_FALSE(Loads(P, (Copy / "VIDEO_TS" / "VIDEO_TS.IFO").string()));
     EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
     EXPECT_FALSE(DvdScrambled(Plain.string()));
 }

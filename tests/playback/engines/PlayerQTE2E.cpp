@@ -6,6 +6,7 @@
 // Usage: playerqt_e2e [gtest options]; exits 77 without a display or library.
 #include "MovieLibrary.h"
 #include "MovieMedia.h"
+#include "LoadWait.h"
 #include "PlayerQT.h"
 #include "XServer.h"
 
@@ -159,7 +160,7 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
 {
     ASSERT_FALSE(LibraryMapped());
     TPlayerQT& P = Make();
-    ASSERT_TRUE(P.LoadFile(Movie));
+    ASSERT_TRUE(Loads(P, Movie));
     EXPECT_TRUE(LibraryMapped());
     EXPECT_TRUE(P.HasVideo());
     EXPECT_TRUE(P.HasAudio());
@@ -221,7 +222,7 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
     EXPECT_EQ(VideoWindow.OnResize, nullptr);
 
     // The next movie loads the library again.
-    ASSERT_TRUE(P.LoadFile(Movie));
+    ASSERT_TRUE(Loads(P, Movie));
     EXPECT_TRUE(LibraryMapped());
     Player.reset();
     EXPECT_FALSE(LibraryMapped());
@@ -230,7 +231,7 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
 TEST_F(TMovieFixture, FollowsTheVideoControlIntoANewSkin)
 {
     TPlayerQT& P = Make();
-    ASSERT_TRUE(P.LoadFile(Movie));
+    ASSERT_TRUE(Loads(P, Movie));
     VideoWindow.OnResize();
     Entities.Execute("Player.Play");
     ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 5; }, MovieWait)) << P.GetPosition();
@@ -257,7 +258,7 @@ TEST_F(TMovieFixture, ClosedAsSoonAsItPlays)
 {
     TPlayerQT& P = Make();
     for (int Delay : {0, 20, 50, 100, 200}) {
-        ASSERT_TRUE(P.LoadFile(Movie));
+        ASSERT_TRUE(Loads(P, Movie));
         VideoWindow.OnResize();
         Entities.Execute("Player.Play");
         Settle(Delay);
@@ -268,7 +269,7 @@ TEST_F(TMovieFixture, ClosedAsSoonAsItPlays)
 TEST_F(TMovieFixture, StepsOutWhenItsWindowClosesAndBackWhenItShows)
 {
     TPlayerQT& P = Make();
-    ASSERT_TRUE(P.LoadFile(Movie));
+    ASSERT_TRUE(Loads(P, Movie));
     VideoWindow.OnResize();
     Entities.Execute("Player.Play");
     ASSERT_TRUE(WaitFor([&] { return P.GetPosition() > Second / 5; }, MovieWait)) << P.GetPosition();
@@ -302,7 +303,7 @@ TEST_F(TMovieFixture, AFileTheLibraryCannotReadFailsAndUnloadsIt)
     const std::string Junk = Folder->path().toStdString() + "/junk.mov";
     std::ofstream(Junk, std::ios::binary) << std::string(20000, '\x5a');
     TPlayerQT& P = Make();
-    EXPECT_FALSE(P.LoadFile(Junk));
+    EXPECT_FALSE(Loads(P, Junk));
     EXPECT_FALSE(LibraryMapped());
     EXPECT_EQ(P.MovieWindow(), nullptr);
     EXPECT_FALSE(Video->VideoActive());

@@ -3,6 +3,7 @@
 // that the library leaves the process when it is unloaded, and that a
 // library that cannot be loaded makes the movie fail cleanly.
 #include "MovieLibrary.h"
+#include "LoadWait.h"
 #include "PlayerQT.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ TEST(MovieLibrary, NothingToLoadMakesTheMovieFailWithNothingRegistered)
     TPlayerContext Context;
     Context.Entities = &Entities;
     TPlayerQT Player(Context, {});
-    EXPECT_FALSE(Player.LoadFile("/tmp/anything.mov"));
+    EXPECT_FALSE(Loads(Player, "/tmp/anything.mov"));
     EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
     EXPECT_EQ(Player.GetDuration(), 10);
     EXPECT_EQ(Player.GetPosition(), 0);
