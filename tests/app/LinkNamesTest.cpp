@@ -39,10 +39,11 @@ const std::set<std::string> RegisteredWhileOpen = {
 };
 
 // Language keys that caption text and are no command: texts of skin
-// windows and dialogs, and the headings of menus and preference pages.
+// windows and dialogs, the messages of a load or playback that failed, and
+// the headings of menus and preference pages.
 bool IsCaptionOnlyKey(const std::string& Key)
 {
-    for (const char* Group : {"Text.", "Info.", "Media.", "Report.", "SkinSelector."})
+    for (const char* Group : {"Text.", "Info.", "Media.", "Report.", "SkinSelector.", "Load.", "Play."})
         if (Key.rfind(Group, 0) == 0)
             return true;
     // "Application" and "Config." with a page name head submenus and
