@@ -24,7 +24,7 @@ TBuilderChainResult RunPass(const TBuilderChainSteps& Steps)
             return Pass;
         }
         const int32_t Result = Steps.Builders[N].Build();
-        LogWrite("TBuilderChain." + Steps.Builders[N].Name + "=" + std::to_string(Result));
+        LogResult(Steps.Builders[N].Trace, Result);
         // Read before anything clears the graph: a decoder from the codec
         // folder is looked up by these keys.
         if (Steps.TakeMissing)

@@ -13,7 +13,8 @@
 #include <vector>
 
 struct TGraphBuilder {
-    std::string Name;  // for the trace
+    // The trace line its result is written with ("...RenderFile=").
+    std::string Trace;
     // Builds the graph; the render result (0 all, positive part, negative none).
     std::function<int32_t()> Build;
 };

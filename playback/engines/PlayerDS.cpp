@@ -146,14 +146,20 @@ TLoadOutcome LoadFileGraph(TGraphBuild& Graph, const std::string& FileName, cons
 
     TBuilderChainSteps Steps;
     if (!Misread)
-        Steps.Builders.push_back({"RenderFile", [&] { return Graph.RenderFile(FileName); }});
+        Steps.Builders.push_back({"TPlayerDS.DoLoadFile:DSH.RenderFile=", [&] { return Graph.RenderFile(FileName); }});
     if (IsAVI && !Misread)
-        Steps.Builders.push_back({"CreateAVISplitter", [&] { return Graph.RenderWithDemuxer(FileName, "avidemux"); }});
+        Steps.Builders.push_back({"TPlayerDS.CreateAVISplitter:DSH.ConnectFilters=", [&] { return Graph.RenderWithDemuxer(FileName, "avidemux"); }});
     if (IsAVI)
-        Steps.Builders.push_back({"BuildAdvancedAVISource", [&] {
-            if (!RegisterAVISource())
+        Steps.Builders.push_back({"TPlayerDS.BuildAdvancedAVISource:DSH.RenderPins=", [&] {
+            if (!RegisterAVISource()) {
+                LogResult("TPlayerDS.BuildAdvancedAVISource:Graph.AddFilter", E_FAIL);
                 return int32_t(E_FAIL);
-            return Graph.RenderWithSource(FileName, AVISourceFactory, "Advanced AVI Source");
+            }
+            // The element refusing the file leaves the graph without it.
+            const int32_t Result = Graph.RenderWithSource(FileName, AVISourceFactory, "Advanced AVI Source");
+            if (Result < 0)
+                LogResult("TPlayerDS.BuildAdvancedAVISource:AviSrc.Load", Result);
+            return Result;
         }});
     Steps.TakeMissing = [&] {
         std::vector<std::string> Keys;

@@ -33,7 +33,7 @@ constexpr GstClockTime PrerollTimeout = 5 * GST_SECOND;
 // A graph that is let go (a new file, a cancelled load, the end) is stopped
 // and freed on a thread of its own; the main thread waits this long for it
 // and then leaves it to end by itself (a read on a stalled share).
-constexpr auto RetireWait = std::chrono::milliseconds(500);
+constexpr auto RetireWait = std::chrono::milliseconds(250);
 // A demuxer that ends a file's picture at once, where its header promises
 // more than this, has misread it.
 constexpr gint64 EndsAtOnceLength = GST_SECOND;
@@ -191,6 +191,8 @@ struct TGraphHelper::TImpl {
     std::vector<std::string> LoadSteps;
 
     std::atomic<bool> AllStreamsFound{false};
+    // Buffers that reached the picture's chain.
+    std::atomic<uint64_t> VideoBuffers{0};
     // Buffers each demuxed stream has delivered, in the order they appeared.
     std::vector<std::unique_ptr<std::atomic<uint64_t>>> Delivered;
     std::atomic<bool> BusPending{false};
@@ -552,6 +554,7 @@ struct TGraphHelper::TImpl {
             gst_bin_remove(Bin, Chain.Bin.get());
             return;
         }
+        gst_pad_add_probe(In.get(), GST_PAD_PROBE_TYPE_BUFFER, &TImpl::CountBuffer, &VideoBuffers, nullptr);
         gst_element_sync_state_with_parent(Chain.Bin.get());
         VideoChain = std::move(Chain.Bin);
     }
@@ -822,6 +825,7 @@ struct TGraphHelper::TImpl {
     {
         FrameSink = nullptr;
         AllStreamsFound = false;
+        VideoBuffers = 0;
         if (Pipeline) {
             gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
             TIteratorPtr Children(gst_bin_iterate_elements(GST_BIN(Pipeline.get())));
@@ -961,21 +965,17 @@ struct TGraphHelper::TImpl {
 
     // A demuxer that ended the picture before giving it one frame, in a
     // file whose header promises seconds of media, has misread it: the
-    // sink prerolled on the end of the stream and holds no frame.
+    // sink prerolled on the end of the stream.
     bool EndsAtOnce()
     {
-        GstElement* Sink;
+        bool Video;
         {
             std::lock_guard Guard(Lock);
-            Sink = VideoChain ? VideoSink.get() : nullptr;
+            Video = VideoChain != nullptr;
         }
-        if (!Sink || !g_object_class_find_property(G_OBJECT_GET_CLASS(Sink), "last-sample"))
-            return false;
-        GstSample* Raw = nullptr;
-        g_object_get(Sink, "last-sample", &Raw, nullptr);
-        TSamplePtr Frame(Raw);
         gint64 Length = 0;
-        if (Frame || !gst_element_query_duration(Pipeline.get(), GST_FORMAT_TIME, &Length) || Length <= EndsAtOnceLength)
+        if (!Video || VideoBuffers > 0 || !gst_element_query_duration(Pipeline.get(), GST_FORMAT_TIME, &Length)
+            || Length <= EndsAtOnceLength)
             return false;
         LogWrite("TGraphHelper.RenderFile:the picture ended before its first frame, in a file of "
                  + std::to_string(Length / GST_MSECOND) + " ms");

@@ -57,11 +57,26 @@ start_player() {
   player=$!
 }
 
+# The trace lines of a load's outcome, acted on by the player.
+loaded_line="-TAppManager.LoadOutcome(Loaded)"
+failed_line="TAppManager.LoadOutcome(Failed)"
+
+# Waits up to $1 tenths of a second for $2 (1 by default) load outcomes,
+# loaded or failed.
+wait_outcomes() {  # tenths [count]
+  local want=${2:-1}
+  for _ in $(seq "$1"); do
+    [ $(( $(count_log "$loaded_line") + $(count_log "$failed_line") )) -ge "$want" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Waits for the first playlist entry ($1) to finish loading; fails when it
 # did not, or when it finished with an error. $2 says in what conditions.
 wait_loaded() {  # what [condition]
-  wait_log "-TAppManager.OnLoadFromPlayList" 150 || fail "$1 did not load${2:+ $2}"
-  ! grep -qF -- "-TAppManager.OnLoadFromPlayList(Error)" "$log" || fail "$1 failed to load${2:+ $2}"
+  wait_outcomes 150 || fail "$1 did not load${2:+ $2}"
+  ! grep -qF -- "$failed_line" "$log" || fail "$1 failed to load${2:+ $2}"
 }
 
 # Ends the player with SIGTERM and fails unless it exits with status 0.

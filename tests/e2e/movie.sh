@@ -60,7 +60,7 @@ xdotool mousemove $(( left + 160 )) $(( top + 100 )) click 1
 wait_log "Execute(Application.OpenPlayPause)" 30 2 || fail "the second click on the movie was not taken"
 wait_log "+TPlayer.OnComplete" 80 || fail "the movie did not end"
 wait_log "+TPlayerQT.DoLoadFile($work/media/next.mov)" 50 || fail "the next entry did not start"
-wait_log "-TAppManager.OnLoadFromPlayList" 50 2 || fail "the next entry did not load"
+wait_log "$loaded_line" 50 2 || fail "the next entry did not load"
 stop_player "$player" "after SIGTERM"
 
 # --- the library made unloadable: the main engine plays the movie

@@ -54,7 +54,7 @@ wait_log "+TPlayer.LoadFile($work/media/next.avi)" 50 || fail "the next entry di
 # (Every start truncates the log, so what follows is the running player's.)
 "$work/valmora" "$work/media/bars.avi"
 wait_log "+TPlayer.LoadFile($work/media/bars.avi)" 50 || fail "the handed-over file did not start"
-wait_log "-TAppManager.OnLoadFromPlayList" 50 || fail "the handed-over file did not load"
+wait_log "$loaded_line" 50 || fail "the handed-over file did not load"
 
 # Ending while playing: a clean exit with settings and playlist saved.
 sleep 0.5

@@ -93,7 +93,7 @@ wait "$player" || fail "the player did not end cleanly"
 
 # ---------------------------------------------------------------- playing
 start_player "$work/media/film.avi"
-wait_log "-TAppManager.OnLoadFromPlayList" 150 || fail "film.avi did not load"
+wait_log "$loaded_line" 150 || fail "film.avi did not load"
 main=$(player_window "$player")
 [ -n "$main" ] || fail "no player window"
 left=$(( (sw - fw) / 2 )) top=$(( (sh - fh) / 2 ))
@@ -220,7 +220,7 @@ sleep 0.8
 eval "$(xdotool getwindowgeometry --shell "$main")"
 "$xprobe" drop "$main" $(( sw / 2 )) $(( sh / 2 )) "$work/media/drop.avi" || fail "the drop was refused"
 wait_log "+TPlayer.LoadFile($work/media/drop.avi)" 50 || fail "the dropped file did not load"
-wait_log "-TAppManager.OnLoadFromPlayList" 50 2 || fail "the dropped file did not finish loading"
+wait_log "$loaded_line" 50 2 || fail "the dropped file did not finish loading"
 dropped_shows() { near "$(pixel "$shots/dropped.png" $(( sw / 2 )) $(( sh / 2 )))" "0,255,0"; }
 settle "$shots/dropped.png" dropped_shows
 dropped_shows || fail "the dropped film does not show"

@@ -32,7 +32,7 @@ struct TScriptedGraph {
     {
         TBuilderChainSteps Steps;
         for (size_t N = 0; N < Scripts.size(); ++N)
-            Steps.Builders.push_back({"B" + std::to_string(N), [this, N] {
+            Steps.Builders.push_back({"TBuilderChainTest.B" + std::to_string(N) + "=", [this, N] {
                                           ++Builds;
                                           Calls.push_back("build " + std::to_string(N));
                                           const TScript& S = Scripts[N];

@@ -197,7 +197,7 @@ TEST_F(TPlayerDSFixture, BrokenAVIFilesPlayAndSeek)
         };
         TPlayerDS& P = Make();
         ASSERT_TRUE(Loads(P, Film));
-        EXPECT_EQ(Trace().find("TBuilderChain.BuildAdvancedAVISource=0") != std::string::npos,
+        EXPECT_EQ(Trace().find("TPlayerDS.BuildAdvancedAVISource:DSH.RenderPins=(S_OK)") != std::string::npos,
                   C.OwnSource);
         EXPECT_TRUE(P.HasVideo());
         EXPECT_TRUE(P.HasAudio());
