@@ -133,6 +133,9 @@ uint16_t AudioFormatTag(const GstStructure* S)
         const std::string Layout = StringField(S, "layout");
         return Layout == "microsoft" ? 0x0002 : Layout == "dvi" ? 0x0011 : 0x0000;
     }
+    // The framework names Voxware streams by their own format tag.
+    if (Name == "audio/x-voxware")
+        return static_cast<uint16_t>(IntField(S, "voxwaretype", 0x0075));
     return 0x0000;
 }
 

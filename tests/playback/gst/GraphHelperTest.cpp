@@ -264,6 +264,8 @@ TEST(GraphFormulas, MissingCodecKeys)
         {"audio/x-avi-unknown, codec_id=(int)8192", "avi", "audc=2000"},
         // Formats the demuxer knows but nothing here decodes.
         {"audio/mpeg, mpegversion=(int)1, layer=(int)3", "avi", "audc=0055"},
+        // As the AVI demuxer names a Voxware stream (wave format 0x0075).
+        {"audio/x-voxware, voxwaretype=(int)117, rate=(int)44100, channels=(int)2", "avi", "audc=0075"},
         {"video/x-h264, stream-format=(string)avc", "mkv", "vidc=34363248"},
         {"video/x-xvid", "avi", "vidc=44495658"},
         // Anything else names the file's extension.
