@@ -116,7 +116,8 @@ void TPlayerDVD::DoStartLoad(const std::string& FileName)
     FGraph->OnComplete = [this] { OnComplete(); };
     FGraph->OnError = [this](const std::string& Reason, const std::string& Detail) { PlaybackFailed(Reason, Detail); };
     auto Answered = FWatch.Start([this, FileName] {
-        FGraph->CancelLoad();
+        // Stuck in a read: nothing is waited for.
+        FGraph->CancelLoad(false);
         SettleLoad(NoAnswerOutcome(FileName));
     });
     FGraph->StartLoad(

@@ -1086,7 +1086,7 @@ TGraphHelper::~TGraphHelper()
     LogWrite("-TGraphHelper.Destroy");
 }
 
-void TGraphHelper::RetireGraph()
+void TGraphHelper::RetireGraph(bool Wait)
 {
     TImpl& I = *FImpl;
     if (FTicket) {
@@ -1126,11 +1126,12 @@ void TGraphHelper::RetireGraph()
     FImpl = std::move(Fresh);
     FTicket.reset();
     std::unique_lock Guard(Retired->Lock);
-    if (Retired->Ended.wait_for(Guard, RetireWait, [&] { return Retired->Done; })) {
+    if (Retired->Ended.wait_for(Guard, Wait ? RetireWait : std::chrono::milliseconds(0),
+                                [&] { return Retired->Done; })) {
         Guard.unlock();
         Reaper.join();
     } else {
-        LogWrite("TGraphHelper:a graph did not stop in time (a read that does not return); it is left to end on its own");
+        LogWrite("TGraphHelper:a graph that does not stop (a read that does not return) is left to end on its own");
         Reaper.detach();
     }
 }
@@ -1174,12 +1175,12 @@ void TGraphHelper::StartLoad(std::function<TLoadOutcome(TGraphBuild&)> Work, std
     });
 }
 
-void TGraphHelper::CancelLoad()
+void TGraphHelper::CancelLoad(bool Wait)
 {
     if (!FTicket)
         return;
     LogWrite("TGraphHelper.CancelLoad");
-    RetireGraph();
+    RetireGraph(Wait);
 }
 
 bool TGraphHelper::LoadRunning() const { return FTicket != nullptr; }

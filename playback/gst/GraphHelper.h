@@ -113,8 +113,9 @@ public:
     void StartLoad(std::function<TLoadOutcome(TGraphBuild&)> Work, std::function<void(TLoadOutcome)> Done);
     // Drops the running load: its waits end early and Done is never called.
     // Its graph goes back to NULL and is freed off the main thread; this
-    // waits a short while for that, then leaves it to end on its own.
-    void CancelLoad();
+    // waits a short while for that (unless told not to: a load known to be
+    // stuck in a read), then leaves it to end on its own.
+    void CancelLoad(bool Wait = true);
     bool LoadRunning() const;
 
     // Streams of the last RenderFile that no decoder took (a copy).
@@ -180,7 +181,7 @@ private:
     void DVDSetPosition(int64_t Time);
     // Hands the graph and the load's thread to a thread that stops and
     // frees them, and starts afresh with an empty graph.
-    void RetireGraph();
+    void RetireGraph(bool Wait = true);
 
     std::unique_ptr<TImpl> FImpl;
     std::thread FWorker;
