@@ -1512,8 +1512,15 @@ void TGraphHelper::ShowPropertyPages(GstElement* Element)
         LogWrite("TGraphHelper.ShowPropertyPages:no widget application");
         return;
     }
-    TPropertyDialog Dialog(Element);
-    Dialog.exec();
+    // Opened once this call has returned, never inside it: while the dialog
+    // is open the file may be closed and this graph freed. The dialog keeps
+    // the element it shows.
+    TElementPtr Shown(GST_ELEMENT(gst_object_ref(Element)));
+    QTimer::singleShot(0, QCoreApplication::instance(), [Shown = std::shared_ptr<GstElement>(
+                                                             Shown.release(), [](GstElement* E) { gst_object_unref(E); })] {
+        TPropertyDialog Dialog(Shown.get());
+        Dialog.exec();
+    });
 }
 
 std::vector<GstElement*> TGraphHelper::Elements()

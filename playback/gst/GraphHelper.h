@@ -137,6 +137,7 @@ public:
     GstElement* FindAudioRenderer(int Index);
     GstElement* VideoBalance();
     std::string GetFilterClass(GstElement* Element);  // the factory name
+    // The element's settings dialog, opened at the event loop's next turn.
     void ShowPropertyPages(GstElement* Element);
     // Every element of the pipeline, for a graph listing.
     std::vector<GstElement*> Elements();
