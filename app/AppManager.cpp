@@ -140,11 +140,15 @@ TPlayerContext TAppManager::PlayerContext()
     TPlayerContext Context;
     Context.Entities = Entities.get();
     Context.Settings = Settings.get();
-    // Shown once the engine's call has returned: a modal window opened
-    // inside it would let a command free the engine under its feet.
+    // A step the engine could not carry out while playing: shown once the
+    // engine's call has returned, and not modal, so it neither runs inside
+    // the engine nor holds up the playlist. It leads with a sentence.
     Context.ShowAlert = [this](const std::string& Text) {
         QObject* Owner = Timer ? static_cast<QObject*>(Timer.get()) : QCoreApplication::instance();
-        QTimer::singleShot(0, Owner, [this, Text] { ShowAlert(Text); });
+        QTimer::singleShot(0, Owner, [this, Text] {
+            const std::optional<std::string> Sentence = UI ? UI->Language->Find("Play.StepFailed") : std::nullopt;
+            ShowNotice(Sentence.value_or("The film could not do what was asked of it.") + "\n" + Text);
+        });
     };
     Context.ProgramFolder = DataFolder();
     return Context;
