@@ -4,10 +4,12 @@
 #include "SkinVideo.h"
 #include "VideoWindow.h"
 
+#include "Paths.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPlatformSurfaceEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #ifdef VALMORA_ENGINE_XCB
@@ -19,14 +21,16 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
 // The library counts seconds; the movie's time values count thousandths.
 constexpr int64_t MpvTimeScale = 1000;
 // A movie that has neither loaded nor failed by then counts as failed.
-constexpr double LoadTimeoutSeconds = 10.0;
+constexpr int LoadTimeoutMs = 10000;
 constexpr uint64_t EndOfFileReply = 1;
+constexpr uint64_t OpenedReply = 2;
 
 // Waits until the X server has done everything asked of it so far. The
 // library makes its own window inside the movie window through a connection
@@ -38,6 +42,35 @@ void SyncWindowSystem()
     if (xcb_connection_t* Connection = X11 ? X11->connection() : nullptr)
         std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
 #endif
+}
+
+// The reason (a LoadReason key) for a movie the library did not load, from
+// the library's error and whether the file can be read at all.
+const char* MovieLoadReason(int Error, bool Readable)
+{
+    if (Error == MPV_ERROR_UNKNOWN_FORMAT)
+        return LoadReason::NotMedia;
+    if (Error == MPV_ERROR_LOADING_FAILED && !Readable)
+        return LoadReason::Unreadable;
+    return LoadReason::Failed;
+}
+
+// The reason for a movie the library stopped while playing.
+const char* MoviePlayReason(int Error)
+{
+    switch (Error) {
+    case MPV_ERROR_AO_INIT_FAILED:
+    case MPV_ERROR_VO_INIT_FAILED:
+        return LoadReason::PlayOutput;
+    // The decoders of every stream gave up.
+    case MPV_ERROR_NOTHING_TO_PLAY:
+        return LoadReason::PlayDecoder;
+    case MPV_ERROR_LOADING_FAILED:
+    case MPV_ERROR_UNKNOWN_FORMAT:
+        return LoadReason::PlayRead;
+    default:
+        return LoadReason::PlayFailed;
+    }
 }
 
 }  // namespace
@@ -175,29 +208,96 @@ TVideoWindow* TPlayerQT::VideoWindow()
 
 bool TPlayerQT::LoadLibrary() { return FQuickTime->Load(); }
 
-bool TPlayerQT::DoLoadFile(const std::string& FileName)
+// One load of a movie: the library's answer and the file's own facts, which
+// are read on a thread of their own because a user's file may not answer.
+struct TPlayerQT::TMovieLoad {
+    std::string FileName;
+    bool FormatRead = false;
+    bool Answered = false;
+    int Error = 0;
+    std::string Detail;
+    bool FactsIn = false;
+    bool Readable = false;
+    std::string Title;
+    // The watchdog's timer lives on it. Deleted later: the load may end
+    // inside that timer's own call.
+    std::unique_ptr<QObject> Watch = std::make_unique<QObject>();
+    ~TMovieLoad() { Watch.release()->deleteLater(); }
+};
+
+void TPlayerQT::DoStartLoad(const std::string& FileName)
 {
     LogWrite("+TPlayerQT.DoLoadFile(" + FileName + ")");
-    const bool Result = OpenMovie(FileName);
-    if (!Result)
+    // The previous movie's format is no guide to this one.
+    FHasVideo = FHasAudio = false;
+    FMovieWidth = FMovieHeight = 0;
+    std::string Detail;
+    if (!OpenMovie(FileName, Detail)) {
         ReleaseMovie();
-    LogWrite("-TPlayerQT.DoLoadFile(" + FileName + ")");
-    return Result;
+        LogWrite("-TPlayerQT.DoLoadFile(" + FileName + ")");
+        TLoadOutcome Outcome;
+        Outcome.Reason = LoadReason::Failed;
+        Outcome.Detail = Detail;
+        SettleLoad(std::move(Outcome));
+        return;
+    }
+    FLoad = std::make_shared<TMovieLoad>();
+    FLoad->FileName = FileName;
+    const std::weak_ptr<TMovieLoad> Load = FLoad;
+    QTimer::singleShot(LoadTimeoutMs, FLoad->Watch.get(), [this, Load] {
+        if (const std::shared_ptr<TMovieLoad> Running = Load.lock(); Running && Running == FLoad)
+            GiveUpLoad();
+    });
+    // The file's title (the player's own reading of its tags) and whether
+    // it can be read at all, which tells a gone file from one the library
+    // could not open. The thread ends on its own; its answer is dropped
+    // when the load is no longer the one it was read for.
+    std::thread([this, Load, FileName] {
+        const bool Readable = FileReadable(FileName);
+        std::string Title = Readable ? ReadMediaTitle(FileName) : PlayerTitle(FileName, {}, {});
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, Load, Readable, Title = std::move(Title)]() mutable {
+                const std::shared_ptr<TMovieLoad> Running = Load.lock();
+                if (!Running || Running != FLoad)
+                    return;
+                Running->FactsIn = true;
+                Running->Readable = Readable;
+                Running->Title = std::move(Title);
+                FinishLoad();
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
-bool TPlayerQT::OpenMovie(const std::string& FileName)
+void TPlayerQT::DoCancelLoad()
 {
-    if (!FQuickTime->Load())
+    LogWrite("TPlayerQT.DoCancelLoad(" + (FLoad ? FLoad->FileName : std::string()) + ")");
+    FLoad.reset();
+    ReleaseMovie();
+}
+
+bool TPlayerQT::OpenMovie(const std::string& FileName, std::string& Detail)
+{
+    if (!FQuickTime->Load()) {
+        Detail = "the movie library cannot be loaded";
         return false;
+    }
     LogWrite("TPlayerQT.DoLoadFile:Load=" + FQuickTime->LoadedFrom());
-    if (!FQuickTime->Create || !FQuickTime->Initialize || !FQuickTime->Command || !FQuickTime->WaitEvent)
+    // Without its wake-up nothing would tell that the movie loaded, and
+    // without terminate its client could not be ended.
+    if (!FQuickTime->Create || !FQuickTime->Initialize || !FQuickTime->Command || !FQuickTime->WaitEvent ||
+        !FQuickTime->SetWakeupCallback || !FQuickTime->TerminateDestroy) {
+        Detail = "the movie library lacks an entry point the engine needs";
         return false;
+    }
     // The library refuses to start under a locale whose numbers are not
     // written the C way; the program itself never formats through it.
     std::setlocale(LC_NUMERIC, "C");
-    FMovie = FQuickTime->Create();
+    FMovie = FQuickTime->CreateClient();
     if (!FMovie) {
         LogWrite("TPlayerQT.DoLoadFile:Create failed");
+        Detail = "the movie library made no client";
         return false;
     }
     // Receives what is handed to the main loop while the movie is open; a
@@ -233,56 +333,96 @@ bool TPlayerQT::OpenMovie(const std::string& FileName)
                                       // rewind that follows finds the movie still there.
                                       {"keep-open", "yes"}})
         SetOption(Name, Value);
+    for (const auto& [Name, Value] : LibraryOptions)
+        SetOption(Name.c_str(), Value.c_str());
     const int Init = FQuickTime->Initialize(FMovie);
     LogResult("TPlayerQT.DoLoadFile:Initialize=", Init);
-    if (Init < 0)
+    if (Init < 0) {
+        Detail = ErrorText(Init);
         return false;
+    }
     if (FQuickTime->ObserveProperty)
         FQuickTime->ObserveProperty(FMovie, EndOfFileReply, "eof-reached", MPV_FORMAT_FLAG);
-    if (FQuickTime->SetWakeupCallback)
-        FQuickTime->SetWakeupCallback(FMovie, &TPlayerQT::WakeUp, this);
+    // The library waits, once the file is open, until the engine has read
+    // its streams: a file whose only stream no output takes would be ended,
+    // its streams forgotten, by the time the engine reads them otherwise.
+    if (FQuickTime->HookAdd && FQuickTime->HookContinue)
+        FQuickTime->HookAdd(FMovie, OpenedReply, "on_preloaded", 0);
+    FQuickTime->SetWakeupCallback(FMovie, &TPlayerQT::WakeUp, this);
     const char* Args[] = {"loadfile", FileName.c_str(), nullptr};
     const int Loaded = FQuickTime->Command(FMovie, Args);
     LogResult("TPlayerQT.DoLoadFile:loadfile=", Loaded);
-    if (Loaded < 0 || !WaitForLoad(FileName))
+    if (Loaded < 0) {
+        Detail = ErrorText(Loaded);
         return false;
-    ReadMovieFormat();
-    if (FHasVideo) {
-        if (Window)
-            Window->ShowLogo(false);
-    } else {
-        FSurfaceWatch.reset();
-        FMovieWindow.reset();
-        FParentWindow.reset();
     }
     return true;
 }
 
-bool TPlayerQT::WaitForLoad(const std::string& FileName)
+void TPlayerQT::LibraryAnswered(int Error, std::string Detail)
 {
-    QElapsedTimer Clock;
-    Clock.start();
-    for (;;) {
-        const double Left = LoadTimeoutSeconds - Clock.elapsed() / 1000.0;
-        if (Left <= 0) {
-            LogWrite("TPlayerQT.DoLoadFile: " + FileName + " did not load in time");
-            return false;
+    FLoad->Answered = true;
+    FLoad->Error = Error;
+    FLoad->Detail = std::move(Detail);
+    if (Error != 0) {
+        LogResult("TPlayerQT.DoLoadFile:EndFile=", Error);
+        // Nothing of the movie stays while the load waits for the file's facts.
+        ReleaseMovie();
+    }
+    FinishLoad();
+}
+
+bool TPlayerQT::FinishLoad()
+{
+    if (!FLoad || !FLoad->Answered || !FLoad->FactsIn)
+        return false;
+    TLoadOutcome Outcome;
+    const std::string FileName = FLoad->FileName;
+    if (FLoad->Error == 0) {
+        Outcome.Kind = TOutcomeKind::Loaded;
+        Outcome.Title = std::move(FLoad->Title);
+    } else {
+        Outcome.Kind = TOutcomeKind::Failed;
+        Outcome.Reason = MovieLoadReason(FLoad->Error, FLoad->Readable);
+        Outcome.Detail = std::move(FLoad->Detail);
+    }
+    FLoad.reset();
+    if (Outcome.Kind == TOutcomeKind::Loaded) {
+        TakeLoadedMovie();
+        // The library's events that came meanwhile were left waiting.
+        QueueDrain();
+    }
+    LogWrite("-TPlayerQT.DoLoadFile(" + FileName + ")");
+    SettleLoad(std::move(Outcome));
+    return true;
+}
+
+void TPlayerQT::GiveUpLoad()
+{
+    const std::string FileName = FLoad->FileName;
+    LogWrite("TPlayerQT.DoLoadFile: " + FileName + " did not load in time");
+    FLoad.reset();
+    ReleaseMovie();
+    LogWrite("-TPlayerQT.DoLoadFile(" + FileName + ")");
+    TLoadOutcome Outcome;
+    Outcome.Reason = LoadReason::NoAnswer;
+    Outcome.Detail = "the movie library did not answer in " + std::to_string(LoadTimeoutMs / 1000) + " s";
+    SettleLoad(std::move(Outcome));
+}
+
+void TPlayerQT::TakeLoadedMovie()
+{
+    if (FHasVideo) {
+        // A movie whose control went meanwhile shows when the next one comes.
+        if (FParentWindow) {
+            PlaceMovie();
+            if (TVideoWindow* Window = VideoWindow())
+                Window->ShowLogo(false);
         }
-        const mpv_event* Event = FQuickTime->WaitEvent(FMovie, Left);
-        switch (Event->event_id) {
-        case MPV_EVENT_FILE_LOADED:
-            return true;
-        case MPV_EVENT_END_FILE: {
-            const auto* End = static_cast<const mpv_event_end_file*>(Event->data);
-            const int Error = End ? End->error : 0;
-            LogResult("TPlayerQT.DoLoadFile:EndFile=", Error);
-            return false;
-        }
-        case MPV_EVENT_SHUTDOWN:
-            return false;
-        default:
-            break;
-        }
+    } else {
+        FSurfaceWatch.reset();
+        FMovieWindow.reset();
+        FParentWindow.reset();
     }
 }
 
@@ -307,7 +447,7 @@ void TPlayerQT::ReadMovieFormat()
     FMovieHeight = static_cast<int32_t>(std::clamp<int64_t>(Height, 0, INT32_MAX));
     FHasVideo = FMovieWidth > 0 && FMovieHeight > 0 && FMovieWindow;
     LogWrite("TPlayerQT.DoLoadFile:Movie=" + std::to_string(FMovieWidth) + "x" + std::to_string(FMovieHeight) +
-             (FHasAudio ? " with sound" : " without sound") + ", output " + GetText("current-vo"));
+             (FHasAudio ? " with sound" : " without sound"));
 }
 
 void TPlayerQT::CreateMovieWindow(TVideoWindow* Window)
@@ -315,7 +455,10 @@ void TPlayerQT::CreateMovieWindow(TVideoWindow* Window)
     if (!AdoptParent(Window))
         return;
     FMovieWindow = std::make_unique<TQTVideoWnd>(FParentWindow.get());
-    FMovieWindow->setGeometry(0, 0, 100, 100);
+    // A single pixel until the movie has loaded, so that a load that fails
+    // never covers the logo. Shown all the same: the library's picture does
+    // not come back into a window that was hidden when its output started.
+    FMovieWindow->setGeometry(0, 0, 1, 1);
     FMovieWindow->show();
     SyncWindowSystem();
 }
@@ -359,6 +502,9 @@ void TPlayerQT::AttachMovie()
     FMovieWindow->setParent(FParentWindow.get());
     FMovieWindow->show();
     SyncWindowSystem();
+    // A movie still loading is placed once it has loaded.
+    if (FLoad)
+        return;
     Window->VideoSize = QPoint(FMovieWidth, FMovieHeight);
     Window->ShowLogo(false);
     PlaceMovie();
@@ -370,8 +516,8 @@ void TPlayerQT::ReleaseMovie()
         // No wake-up may reach the main loop for a client that is gone.
         if (FQuickTime->SetWakeupCallback)
             FQuickTime->SetWakeupCallback(FMovie, nullptr, nullptr);
-        if (FQuickTime->TerminateDestroy)
-            FQuickTime->TerminateDestroy(FMovie);
+        // Returns once the library's threads for it have ended.
+        FQuickTime->DestroyClient(FMovie);
         FMovie = nullptr;
     }
     FWakeTarget.reset();
@@ -521,36 +667,100 @@ int64_t TPlayerQT::GetDuration() { return MovieLength(*FClock); }
 
 void TPlayerQT::WakeUp(void* Data)
 {
-    // The library's thread: nothing but a post to the main loop, once until
-    // the main loop has drained.
-    auto* Self = static_cast<TPlayerQT*>(Data);
-    if (Self->FDrainQueued.exchange(true))
+    // The library's thread: nothing but a post to the main loop.
+    static_cast<TPlayerQT*>(Data)->QueueDrain();
+}
+
+void TPlayerQT::QueueDrain()
+{
+    // Once until the main loop has drained.
+    if (!FWakeTarget || FDrainQueued.exchange(true))
         return;
     QMetaObject::invokeMethod(
-        Self->FWakeTarget.get(),
-        [Self] {
-            Self->FDrainQueued = false;
-            Self->DrainEvents();
+        FWakeTarget.get(),
+        [this] {
+            FDrainQueued = false;
+            DrainEvents();
         },
         Qt::QueuedConnection);
 }
 
 void TPlayerQT::DrainEvents()
 {
-    if (!FMovie || !FQuickTime->WaitEvent)
-        return;
-    for (;;) {
-        const mpv_event* Event = FQuickTime->WaitEvent(FMovie, 0);
-        if (Event->event_id == MPV_EVENT_NONE)
+    // Settling the load, the end of the movie and an error may each free
+    // the engine: each is the last thing a drain does, and whatever events
+    // are left wait for the next one.
+    while (FMovie && FQuickTime->WaitEvent) {
+        // A movie that loaded waits for its file's facts; its later events
+        // are read once it has been told as loaded.
+        if (FLoad && FLoad->Answered)
             return;
-        if (Event->event_id != MPV_EVENT_PROPERTY_CHANGE || Event->reply_userdata != EndOfFileReply)
-            continue;
-        const auto* Property = static_cast<const mpv_event_property*>(Event->data);
-        if (Property && Property->format == MPV_FORMAT_FLAG && *static_cast<const int*>(Property->data)) {
-            OnComplete();
-            // OnComplete only queues its commands; the client is still here.
+        const mpv_event* Event = FQuickTime->WaitEvent(FMovie, 0);
+        switch (Event->event_id) {
+        case MPV_EVENT_NONE:
+            return;
+        case MPV_EVENT_HOOK:
+            if (Event->reply_userdata == OpenedReply && FLoad && !FLoad->FormatRead) {
+                ReadMovieFormat();
+                FLoad->FormatRead = true;
+            }
+            FQuickTime->HookContinue(FMovie, static_cast<const mpv_event_hook*>(Event->data)->id);
+            break;
+        case MPV_EVENT_FILE_LOADED:
+            if (FLoad) {
+                // Without the library's wait, at once: it may end the file
+                // soon after.
+                if (!FLoad->FormatRead)
+                    ReadMovieFormat();
+                LogWrite("TPlayerQT.DoLoadFile:Output=" + GetText("current-vo"));
+                LibraryAnswered(0, {});
+                return;
+            }
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto* End = static_cast<const mpv_event_end_file*>(Event->data);
+            const int Error = End && End->error < 0 ? End->error : 0;
+            if (FLoad) {
+                LibraryAnswered(Error < 0 ? Error : MPV_ERROR_GENERIC,
+                                Error < 0 ? ErrorText(Error) : "the movie ended before it loaded");
+                return;
+            }
+            if (End && End->reason == MPV_END_FILE_REASON_ERROR && !FFileName.empty()) {
+                LogResult("TPlayerQT.DrainEvents:EndFile=", Error);
+                PlaybackFailed(MoviePlayReason(Error), ErrorText(Error));
+                return;
+            }
+            break;
+        }
+        case MPV_EVENT_SHUTDOWN:
+            // Nothing else comes from a library that shut down.
+            if (FLoad)
+                LibraryAnswered(MPV_ERROR_GENERIC, "the movie library shut down");
+            else if (!FFileName.empty())
+                PlaybackFailed(LoadReason::PlayFailed, "the movie library shut down");
+            return;
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            const auto* Property = static_cast<const mpv_event_property*>(Event->data);
+            if (Event->reply_userdata == EndOfFileReply && Property && Property->format == MPV_FORMAT_FLAG &&
+                *static_cast<const int*>(Property->data) && !FFileName.empty()) {
+                QueueDrain();
+                OnComplete();
+                return;
+            }
+            break;
+        }
+        default:
+            break;
         }
     }
+}
+
+std::string TPlayerQT::ErrorText(int Error)
+{
+    if (FQuickTime->ErrorString)
+        if (const char* Text = FQuickTime->ErrorString(Error))
+            return Text;
+    return "error " + std::to_string(Error);
 }
 
 void TPlayerQT::SetOption(const char* Name, const char* Value)

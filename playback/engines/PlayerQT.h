@@ -4,6 +4,9 @@
 // (the library's seconds count 1000 to the second); clicks on the movie reach
 // the video control as clicks on the control itself, and the end of the
 // movie goes on to the playlist's next entry as with the main engine.
+// A movie loads without holding up the main thread: the library opens it on
+// its own threads and says by an event whether it loaded; an error that
+// stops the movie later reaches the program as a failure while playing.
 #pragma once
 
 #include "Player.h"
@@ -17,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TVideoWindow;
 
@@ -78,7 +83,11 @@ public:
     // Loads the movie library now (a movie's load would otherwise do it);
     // false when it cannot be loaded, so another engine can take the file.
     bool LoadLibrary();
-    bool DoLoadFile(const std::string& FileName) override;
+    // Makes the library's client and starts it loading; the outcome comes
+    // from the library's events, or from the watchdog when none came.
+    void DoStartLoad(const std::string& FileName) override;
+    // Ends the client of a load that is still running; nothing is settled.
+    void DoCancelLoad() override;
     void DoClose() override;
     void DoCreateEntities() override;
     void DoDestroyEntities() override;
@@ -102,14 +111,32 @@ public:
     // The library's volume (0..100; 0 while muted), -1 without a movie.
     double LibraryVolume();
 
+    // Options (name, value) the library gets after the engine's own, for
+    // each movie loaded from now on: where the sound goes, for example
+    // ("ao", "audio-device").
+    std::vector<std::pair<std::string, std::string>> LibraryOptions;
+
 private:
     class TClock;
     friend class TClock;
+    struct TMovieLoad;
 
     TVideoWindow* VideoWindow();
-    bool OpenMovie(const std::string& FileName);
-    bool WaitForLoad(const std::string& FileName);
+    // Makes the client and issues the load; false (with why in Detail)
+    // when the library cannot start.
+    bool OpenMovie(const std::string& FileName, std::string& Detail);
+    // The library said whether the movie loaded (Error 0) or not.
+    void LibraryAnswered(int Error, std::string Detail);
+    // Settles the load once both the library and the file's facts are in;
+    // true when it did, and then the engine may be gone.
+    bool FinishLoad();
+    // Nothing came in time: the load fails.
+    void GiveUpLoad();
+    void TakeLoadedMovie();
     void ReadMovieFormat();
+    // Reads the library's remaining events on a later turn of the main loop.
+    void QueueDrain();
+    std::string ErrorText(int Error);
     void CreateMovieWindow(TVideoWindow* Window);
     // Takes the control's native window as the movie window's parent.
     bool AdoptParent(TVideoWindow* Window);
@@ -131,6 +158,9 @@ private:
     void ApplyVolume(TEntityHolder* Sender = nullptr);
 
     mpv_handle* FMovie = nullptr;
+    // The load under way; its watchdog and the reading of the file's facts
+    // hold on to it only weakly, so dropping it cancels them.
+    std::shared_ptr<TMovieLoad> FLoad;
     int32_t FMovieWidth = 0;
     int32_t FMovieHeight = 0;
     std::unique_ptr<TQTHelper> FQuickTime;

@@ -5,11 +5,7 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <thread>
 
 namespace {
 
@@ -23,25 +19,7 @@ void ResolveName(void* Handle, const char* Name, TFunction& Slot)
         LogWrite(std::string("TQTHelper.Load: no entry point ") + Name);
 }
 
-// The library names each of its threads "mpv/..."; they may still be on
-// their way out when its client is gone.
-constexpr std::string_view ThreadPrefix = "mpv/";
-constexpr auto ThreadExitWait = std::chrono::seconds(2);
-
 }  // namespace
-
-int CountThreadsNamed(std::string_view Prefix)
-{
-    int Count = 0;
-    std::error_code Error;
-    for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task", Error)) {
-        std::ifstream Comm(Task.path() / "comm");
-        std::string Name;
-        if (std::getline(Comm, Name) && Name.compare(0, Prefix.size(), Prefix) == 0)
-            ++Count;
-    }
-    return Count;
-}
 
 std::vector<std::string> MovieLibraryCandidates(const std::string& ProgramFolder, const char* Override)
 {
@@ -95,8 +73,32 @@ void TQTHelper::Resolve()
     ResolveName(FHandle, "mpv_observe_property", ObserveProperty);
     ResolveName(FHandle, "mpv_wait_event", WaitEvent);
     ResolveName(FHandle, "mpv_set_wakeup_callback", SetWakeupCallback);
+    ResolveName(FHandle, "mpv_hook_add", HookAdd);
+    ResolveName(FHandle, "mpv_hook_continue", HookContinue);
     ResolveName(FHandle, "mpv_error_string", ErrorString);
     ResolveName(FHandle, "mpv_free", Free);
+}
+
+mpv_handle* TQTHelper::CreateClient()
+{
+    mpv_handle* Client = Create ? Create() : nullptr;
+    if (Client)
+        ++FClients;
+    return Client;
+}
+
+void TQTHelper::DestroyClient(mpv_handle* Client)
+{
+    if (!Client)
+        return;
+    --FClients;
+    if (TerminateDestroy) {
+        TerminateDestroy(Client);
+        return;
+    }
+    FPinned = true;
+    LogWrite("TQTHelper.DestroyClient: the library cannot end its client (no mpv_terminate_destroy); "
+             "it stays loaded until the program ends");
 }
 
 void TQTHelper::Unload()
@@ -104,17 +106,19 @@ void TQTHelper::Unload()
     static_cast<TMovieEntryPoints&>(*this) = {};
     if (!FHandle)
         return;
-    // Code that still runs must stay mapped: the library is freed only once
-    // the last of its threads has ended, and kept (for good) otherwise.
-    const auto Deadline = std::chrono::steady_clock::now() + ThreadExitWait;
-    while (CountThreadsNamed(ThreadPrefix) > 0 && std::chrono::steady_clock::now() < Deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (const int Left = CountThreadsNamed(ThreadPrefix); Left > 0)
-        LogWrite("TQTHelper.Unload: " + std::to_string(Left) + " threads of the library still run, it stays loaded");
+    // Code of the library may still run for a client that was not ended:
+    // its reference is kept for good, so the library stays mapped.
+    if (FClients > 0 || FPinned)
+        LogWrite("TQTHelper.Unload: " +
+                 (FClients > 0 ? std::to_string(FClients) + " clients of the library were not ended"
+                               : std::string("a client of the library could not be ended")) +
+                 ", it stays loaded until the program ends");
     else
         dlclose(FHandle);
     FHandle = nullptr;
     FLoadedFrom.clear();
+    FClients = 0;
+    FPinned = false;
 }
 
 bool TQTHelper::Available(const std::vector<std::string>& Candidates)

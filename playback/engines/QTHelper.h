@@ -1,13 +1,15 @@
 // The movie library of the second engine (libmpv), loaded at run time and
 // never linked: the program runs on machines without it, and nothing of it
 // stays in memory between movies. Every entry point is resolved by name; one
-// the library lacks stays empty and whatever needs it does nothing.
+// the library lacks stays empty and whatever needs it does nothing. The
+// library is freed only when it has said that it is done: its clients are
+// made and ended here, and an ended client is one whose terminate call has
+// returned (the library joins its own threads in it).
 #pragma once
 
 #include <mpv/client.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 // Where the library is looked for, in order: Override alone when it is set
@@ -21,9 +23,6 @@ inline constexpr const char* MovieLibraryVariable = "VALMORA_LIBMPV";
 // The candidates for this process: the program's folder and the override
 // from the environment.
 std::vector<std::string> DefaultMovieLibraryCandidates();
-
-// How many threads of this process have a name starting with Prefix.
-int CountThreadsNamed(std::string_view Prefix);
 
 // The library's entry points the engine uses, empty while nothing is
 // loaded or when the library lacks them.
@@ -39,6 +38,8 @@ struct TMovieEntryPoints {
     decltype(&mpv_observe_property) ObserveProperty = nullptr;
     decltype(&mpv_wait_event) WaitEvent = nullptr;
     decltype(&mpv_set_wakeup_callback) SetWakeupCallback = nullptr;
+    decltype(&mpv_hook_add) HookAdd = nullptr;
+    decltype(&mpv_hook_continue) HookContinue = nullptr;
     decltype(&mpv_error_string) ErrorString = nullptr;
     decltype(&mpv_free) Free = nullptr;
 };
@@ -53,8 +54,17 @@ public:
     // Loads the first candidate that loads and resolves every entry point
     // it has; true even when some are missing, false when none loads.
     bool Load();
-    // Empties every entry point and frees the library once none of its
-    // threads is left (waiting a little for them); idempotent.
+    // A new client of the library; null when it cannot be made.
+    mpv_handle* CreateClient();
+    // Ends Client and waits for the library to let go of it. Without a
+    // terminate entry point the client cannot be ended: the library then
+    // stays loaded until the program ends.
+    void DestroyClient(mpv_handle* Client);
+    // Clients made and not yet ended.
+    int Clients() const { return FClients; }
+    // Empties every entry point and frees the library, unless a client of
+    // it was not ended: then it stays loaded until the program ends;
+    // idempotent.
     void Unload();
     bool Loaded() const { return FHandle != nullptr; }
     // The candidate that loaded; empty while nothing is loaded.
@@ -68,4 +78,7 @@ private:
     std::vector<std::string> FCandidates;
     void* FHandle = nullptr;
     std::string FLoadedFrom;
+    int FClients = 0;
+    // A client could not be ended: the library's code may still run.
+    bool FPinned = false;
 };

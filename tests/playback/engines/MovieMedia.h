@@ -1,6 +1,7 @@
 // QuickTime movies made at test time by GStreamer's QuickTime muxer: 320x240
 // SMPTE colour bars in H.264 at 25 fps with a running time code in the
-// bottom band, and an AAC tone from whichever AAC encoder this system has.
+// bottom band, and an AAC tone from whichever AAC encoder this system has;
+// or the tone alone.
 #pragma once
 
 #include "TestMedia.h"
@@ -38,4 +39,13 @@ inline std::string MakeMovie(const std::string& Path, int Frames)
                        " audiotestsrc num-buffers=" + std::to_string(AudioBuffers) +
                        " samplesperbuffer=1024 ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! " +
                        MovieAudioEncoder() + " ! mux.");
+}
+
+// A movie of Seconds with the tone and no picture at Path; empty on
+// success, else why not.
+inline std::string MakeSoundMovie(const std::string& Path, int Seconds)
+{
+    return RunPipeline("audiotestsrc num-buffers=" + std::to_string(Seconds * 44100 / 1024 + 1) +
+                       " samplesperbuffer=1024 ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! " +
+                       MovieAudioEncoder() + " ! qtmux ! filesink location=\"" + Path + "\"");
 }

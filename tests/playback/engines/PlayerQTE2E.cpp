@@ -2,7 +2,9 @@
 // movie made at test time shows its colour bars inside the video control,
 // pauses, seeks to the whole second, goes on to the next entry at its end;
 // a click on the movie acts as a click on the control; the library is
-// loaded only while a movie is open.
+// loaded only while a movie is open; a load cancelled before its outcome
+// leaves nothing behind, and a movie whose sound cannot reach any output
+// stops with an error while playing.
 // Usage: playerqt_e2e [gtest options]; exits 77 without a display or library.
 #include "MovieLibrary.h"
 #include "MovieMedia.h"
@@ -23,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -64,9 +68,12 @@ protected:
     {
         Folder = std::make_unique<QTemporaryDir>();
         Movie = Folder->path().toStdString() + "/bars.mov";
+        SoundMovie = Folder->path().toStdString() + "/tone.mov";
         MovieError = MissingMovieElement();
         if (MovieError.empty())
             MovieError = MakeMovie(Movie, 75);
+        if (MovieError.empty())
+            MovieError = MakeSoundMovie(SoundMovie, 3);
     }
     static void TearDownTestSuite() { Folder.reset(); }
 
@@ -100,14 +107,22 @@ protected:
         for (std::string_view Name :
              std::initializer_list<std::string_view>{"System.Timer", "System.SupressScreenSaver",
                                                      "Application.OpenPlayPause", "Audio.Volume", "Audio.Mute",
-                                                     TVideoWindow::EntityName})
+                                                     TVideoWindow::EntityName, "Player.Title"})
             Entities.SetEntity(Name, static_cast<TEntity*>(nullptr));
     }
 
     TPlayerQT& Make()
     {
         Player = std::make_unique<TPlayerQT>(Context, std::vector<std::string>{"libmpv.so.2"});
+        Player->OnOutcome = [this](const TLoadOutcome& Outcome) { Outcomes.push_back(Outcome); };
         return *Player;
+    }
+
+    // How many of the outcomes told so far are of Kind.
+    int Told(TOutcomeKind Kind) const
+    {
+        return int(std::count_if(Outcomes.begin(), Outcomes.end(),
+                                 [Kind](const TLoadOutcome& Outcome) { return Outcome.Kind == Kind; }));
     }
 
     // The seven bars across the top two thirds of the movie's rectangle in
@@ -136,7 +151,10 @@ protected:
 
     static inline std::unique_ptr<QTemporaryDir> Folder;
     static inline std::string Movie;
+    static inline std::string SoundMovie;
     static inline std::string MovieError;
+
+    std::vector<TLoadOutcome> Outcomes;
 
     TEntityManager Entities;
     TBaseEntity Timer{0, 0, 0};
@@ -160,7 +178,12 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
 {
     ASSERT_FALSE(LibraryMapped());
     TPlayerQT& P = Make();
-    ASSERT_TRUE(Loads(P, Movie));
+    P.LoadFile(Movie);
+    EXPECT_TRUE(Outcomes.empty()) << "the library loads the movie while the main loop runs";
+    EXPECT_TRUE(P.Loading());
+    ASSERT_TRUE(WaitFor([&] { return !Outcomes.empty(); }, MovieWait));
+    ASSERT_EQ(Outcomes[0].Kind, TOutcomeKind::Loaded) << Outcomes[0].Reason << ": " << Outcomes[0].Detail;
+    EXPECT_EQ(Entities.GetText("Player.Title"), "bars.mov");
     EXPECT_TRUE(LibraryMapped());
     EXPECT_TRUE(P.HasVideo());
     EXPECT_TRUE(P.HasAudio());
@@ -213,7 +236,10 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
     // Played on to the end: pause, rewind and the next entry are queued.
     Entities.Execute("Player.Play");
     ASSERT_TRUE(WaitFor([&] { return Entities.QueueLength() >= 3; }, 8000)) << P.GetPosition();
+    Settle(500);
     EXPECT_EQ(TakeQueue(), (std::vector<std::string>{"Player.Pause", "Player.SeekTo(0)", "PlayList.Load(Next)"}));
+    EXPECT_EQ(Told(TOutcomeKind::Ended), 1);
+    EXPECT_EQ(Told(TOutcomeKind::FailedWhilePlaying), 0);
 
     P.Close();
     EXPECT_FALSE(LibraryMapped()) << "the library stays unloaded between movies";
@@ -303,11 +329,81 @@ TEST_F(TMovieFixture, AFileTheLibraryCannotReadFailsAndUnloadsIt)
     const std::string Junk = Folder->path().toStdString() + "/junk.mov";
     std::ofstream(Junk, std::ios::binary) << std::string(20000, '\x5a');
     TPlayerQT& P = Make();
-    EXPECT_FALSE(Loads(P, Junk));
+    P.LoadFile(Junk);
+    EXPECT_TRUE(Outcomes.empty()) << "the outcome comes while the main loop runs";
+    ASSERT_TRUE(WaitFor([&] { return !Outcomes.empty(); }, MovieWait));
+    EXPECT_EQ(Outcomes[0].Kind, TOutcomeKind::Failed);
+    EXPECT_EQ(Outcomes[0].Reason, LoadReason::NotMedia);
+    EXPECT_FALSE(Outcomes[0].Detail.empty());
     EXPECT_FALSE(LibraryMapped());
     EXPECT_EQ(P.MovieWindow(), nullptr);
     EXPECT_FALSE(Video->VideoActive());
     EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
+}
+
+TEST_F(TMovieFixture, ALoadClosedBeforeItsOutcomeNeverSettlesAndLeavesNothing)
+{
+    TPlayerQT& P = Make();
+    int Cancelled = 0;
+    for (int Delay : {0, 10, 30, 60}) {
+        Outcomes.clear();
+        P.LoadFile(Movie);
+        Settle(Delay);
+        if (!P.Loading()) {
+            // Loaded already: nothing to cancel this time.
+            P.Close();
+            continue;
+        }
+        ++Cancelled;
+        P.Close();
+        EXPECT_FALSE(P.Loading());
+        EXPECT_EQ(P.QuickTime().Clients(), 0) << Delay;
+        EXPECT_FALSE(LibraryMapped()) << Delay;
+        EXPECT_EQ(P.MovieWindow(), nullptr) << Delay;
+        EXPECT_FALSE(Video->VideoActive()) << "the logo stays: " << Delay;
+        Settle(1000);
+        EXPECT_TRUE(Outcomes.empty()) << "cancelled after " << Delay << " ms";
+    }
+    EXPECT_GT(Cancelled, 0) << "every load had ended before it could be closed";
+    // The same movie loads when it is let.
+    Outcomes.clear();
+    ASSERT_TRUE(Loads(P, Movie));
+    EXPECT_EQ(Outcomes.size(), 1u);
+}
+
+TEST_F(TMovieFixture, ASoundThatCannotReachAnOutputStopsTheMovieWithAnError)
+{
+    TPlayerQT& P = Make();
+    // A sound output the library cannot open: a file in a folder that is
+    // not there.
+    P.LibraryOptions = {{"ao", "pcm"}, {"ao-pcm-file", Folder->path().toStdString() + "/gone/sound.wav"}};
+    // Playback has stopped by the time the error is told.
+    std::optional<bool> PlayingWhenTold;
+    P.OnOutcome = [&](const TLoadOutcome& Outcome) {
+        Outcomes.push_back(Outcome);
+        if (Outcome.Kind == TOutcomeKind::FailedWhilePlaying)
+            PlayingWhenTold = P.Playing();
+    };
+    const TLoadOutcome Load = LoadAndWait(P, SoundMovie);
+    ASSERT_EQ(Load.Kind, TOutcomeKind::Loaded) << Load.Reason << ": " << Load.Detail;
+    EXPECT_FALSE(P.HasVideo());
+    EXPECT_TRUE(P.HasAudio());
+    // The library opens the sound output as soon as the movie has loaded,
+    // playing or not: the error may come before this.
+    Entities.Execute("Player.Play");
+    ASSERT_TRUE(WaitFor([&] { return Told(TOutcomeKind::FailedWhilePlaying) > 0; }, 2000));
+    Settle(300);
+    ASSERT_EQ(Told(TOutcomeKind::FailedWhilePlaying), 1);
+    const TLoadOutcome& Failure = Outcomes.back();
+    EXPECT_EQ(Failure.Kind, TOutcomeKind::FailedWhilePlaying);
+    EXPECT_EQ(Failure.FileName, SoundMovie);
+    EXPECT_EQ(Failure.Reason, LoadReason::PlayOutput);
+    EXPECT_EQ(Failure.Detail, "audio output initialization failed");
+    EXPECT_EQ(PlayingWhenTold, false);
+    EXPECT_EQ(Told(TOutcomeKind::Ended), 0) << "an error is no end of the movie";
+    EXPECT_TRUE(TakeQueue().empty());
+    P.Close();
+    EXPECT_FALSE(LibraryMapped());
 }
 
 }  // namespace

@@ -1,20 +1,27 @@
 // The movie engine without a screen: its times through the movie's time
 // scale (checked against a fake clock), where the library is looked for,
-// that the library leaves the process when it is unloaded, and that a
-// library that cannot be loaded makes the movie fail cleanly.
+// that the library leaves the process only once every client of it has
+// ended, that a library that cannot be loaded makes the movie fail cleanly,
+// and loads of files the library cannot play (no picture: the library draws
+// nowhere), which fail with a reason while the main loop goes on.
 #include "MovieLibrary.h"
 #include "LoadWait.h"
 #include "PlayerQT.h"
+#include "../../filters/WaitFor.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
+#include <fstream>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -106,7 +113,8 @@ TEST(MovieLibrary, LoadsResolvesAndLeavesTheProcessWhenUnloaded)
                           Helper.SetOption != nullptr, Helper.SetOptionString != nullptr, Helper.Command != nullptr,
                           Helper.SetProperty != nullptr, Helper.GetProperty != nullptr,
                           Helper.ObserveProperty != nullptr, Helper.WaitEvent != nullptr,
-                          Helper.SetWakeupCallback != nullptr, Helper.ErrorString != nullptr, Helper.Free != nullptr})
+                          Helper.SetWakeupCallback != nullptr, Helper.HookAdd != nullptr,
+                          Helper.HookContinue != nullptr, Helper.ErrorString != nullptr, Helper.Free != nullptr})
         EXPECT_TRUE(Resolved);
     Helper.Unload();
     EXPECT_FALSE(Helper.Loaded());
@@ -132,27 +140,179 @@ TEST(MovieLibrary, NothingToLoadMakesTheMovieFailWithNothingRegistered)
     Player.DoSeek(5 * Second);  // no client: nothing happens
 }
 
-TEST(MovieLibrary, ThreadsAreCountedByTheirNameUntilTheyEnd)
+TEST(MovieLibrary, FreedOnceItsClientHasEnded)
 {
-    // The library is only freed once no thread of it runs any more.
-    EXPECT_EQ(CountThreadsNamed("qtwait/"), 0);
-    std::atomic<bool> Named = false, Stop = false;
-    std::thread Worker([&] {
-        pthread_setname_np(pthread_self(), "qtwait/worker");
-        Named = true;
-        while (!Stop)
-            std::this_thread::yield();
-    });
-    while (!Named)
-        std::this_thread::yield();
-    EXPECT_EQ(CountThreadsNamed("qtwait/"), 1);
-    EXPECT_EQ(CountThreadsNamed("qtwait/other"), 0);
-    Stop = true;
-    Worker.join();
-    // A joined thread may still be listed for a moment while the system
-    // reaps it, which is why the unload waits for the count to drop.
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (CountThreadsNamed("qtwait/") > 0 && std::chrono::steady_clock::now() < Deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(CountThreadsNamed("qtwait/"), 0);
+    if (!TQTHelper::Available({"libmpv.so.2"}))
+        GTEST_SKIP() << "libmpv.so.2 is not installed";
+    ASSERT_FALSE(LibraryMapped());
+    TQTHelper Helper({"libmpv.so.2"});
+    ASSERT_TRUE(Helper.Load());
+    mpv_handle* Client = Helper.CreateClient();
+    ASSERT_NE(Client, nullptr);
+    // Started, so that the library's threads run.
+    for (const char* Option : {"vo", "ao"})
+        Helper.SetOptionString(Client, Option, "null");
+    ASSERT_GE(Helper.Initialize(Client), 0);
+    EXPECT_EQ(Helper.Clients(), 1);
+    Helper.DestroyClient(Client);
+    EXPECT_EQ(Helper.Clients(), 0);
+    Helper.Unload();
+    EXPECT_FALSE(LibraryMapped());
+}
+
+TEST(MovieLibrary, StaysLoadedForGoodWhenAClientWasNotEnded)
+{
+    if (!TQTHelper::Available({"libmpv.so.2"}))
+        GTEST_SKIP() << "libmpv.so.2 is not installed";
+    // The library stays in the process for good: each case runs in a
+    // process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct TCase {
+        const char* Name;
+        bool CanTerminate;
+        bool EndsClient;
+    };
+    for (const TCase& Case : {TCase{"a client still open", true, false},
+                              TCase{"a client without terminate", false, true}}) {
+        EXPECT_EXIT(
+            {
+                TQTHelper Helper({"libmpv.so.2"});
+                Helper.Load();
+                mpv_handle* Client = Helper.CreateClient();
+                if (!Case.CanTerminate)
+                    Helper.TerminateDestroy = nullptr;
+                if (Case.EndsClient)
+                    Helper.DestroyClient(Client);
+                Helper.Unload();
+                std::exit(Client && !Helper.Loaded() && LibraryMapped() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << Case.Name;
+    }
+}
+
+namespace {
+
+// An engine with no video window and the real library, and the outcomes it
+// tells; for files the library cannot play.
+class TMovieLoadFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TQTHelper::Available({"libmpv.so.2"}))
+            GTEST_SKIP() << "libmpv.so.2 is not installed";
+        ASSERT_TRUE(Folder.isValid());
+        Context.Entities = &Entities;
+        Player = std::make_unique<TPlayerQT>(Context, std::vector<std::string>{"libmpv.so.2"});
+        Player->OnOutcome = [this](const TLoadOutcome& Outcome) { Outcomes.push_back(Outcome); };
+    }
+
+    std::string PathOf(const char* Name) const { return Folder.path().toStdString() + "/" + Name; }
+
+    // A pipe nobody writes into: reading it never comes back.
+    std::string MakePipe()
+    {
+        const std::string Pipe = PathOf("pipe.mov");
+        EXPECT_EQ(mkfifo(Pipe.c_str(), 0600), 0);
+        return Pipe;
+    }
+
+    // Lets a reader still waiting on the pipe go: a writer comes and goes.
+    static void ReleasePipe(const std::string& Pipe)
+    {
+        if (const int Writer = open(Pipe.c_str(), O_WRONLY | O_NONBLOCK); Writer >= 0)
+            close(Writer);
+    }
+
+    QTemporaryDir Folder;
+    TEntityManager Entities;
+    TPlayerContext Context;
+    std::unique_ptr<TPlayerQT> Player;
+    std::vector<TLoadOutcome> Outcomes;
+};
+
+}  // namespace
+
+TEST_F(TMovieLoadFixture, AFileTheLibraryCannotPlayFailsWithAReasonWhileTheMainLoopRuns)
+{
+    std::ofstream(PathOf("junk.mov"), std::ios::binary) << std::string(20000, '\x5a');
+    std::ofstream(PathOf("empty.mov"), std::ios::binary);
+    struct TCase {
+        std::string File;
+        const char* Reason;
+        const char* Detail;
+    };
+    for (const TCase& Case : {TCase{PathOf("junk.mov"), LoadReason::NotMedia, "unrecognized file format"},
+                              TCase{PathOf("empty.mov"), LoadReason::NotMedia, "unrecognized file format"},
+                              TCase{PathOf("gone.mov"), LoadReason::Unreadable, "loading failed"}}) {
+        Outcomes.clear();
+        Player->LoadFile(Case.File);
+        // Nothing is known yet when the load has started.
+        EXPECT_TRUE(Outcomes.empty()) << Case.File;
+        EXPECT_TRUE(Player->Loading());
+        ASSERT_TRUE(WaitFor([&] { return !Outcomes.empty(); }, 10000)) << Case.File;
+        Settle(100);
+        ASSERT_EQ(Outcomes.size(), 1u) << Case.File;
+        EXPECT_EQ(Outcomes[0].Kind, TOutcomeKind::Failed);
+        EXPECT_EQ(Outcomes[0].FileName, Case.File);
+        EXPECT_EQ(Outcomes[0].Reason, Case.Reason) << Case.File;
+        EXPECT_EQ(Outcomes[0].Detail, Case.Detail) << Case.File;
+        EXPECT_FALSE(Player->Loading());
+        EXPECT_EQ(Player->QuickTime().Clients(), 0);
+        EXPECT_FALSE(LibraryMapped()) << Case.File;
+        EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
+    }
+}
+
+TEST_F(TMovieLoadFixture, AFileThatNeverAnswersFailsAfterTheWatchdogWhileTheMainLoopRuns)
+{
+    const std::string Pipe = MakePipe();
+    int Turns = 0;
+    QTimer Ticker;
+    QObject::connect(&Ticker, &QTimer::timeout, [&] { ++Turns; });
+    Ticker.start(100);
+    Player->LoadFile(Pipe);
+    EXPECT_TRUE(Outcomes.empty());
+    ASSERT_TRUE(WaitFor([&] { return !Outcomes.empty(); }, 20000));
+    EXPECT_EQ(Outcomes[0].Kind, TOutcomeKind::Failed);
+    EXPECT_EQ(Outcomes[0].Reason, LoadReason::NoAnswer);
+    // Ten seconds of waiting, with the main loop served all along.
+    EXPECT_GT(Turns, 20);
+    EXPECT_EQ(Player->QuickTime().Clients(), 0);
+    EXPECT_FALSE(LibraryMapped());
+    ReleasePipe(Pipe);
+}
+
+TEST_F(TMovieLoadFixture, ACancelledLoadNeverSettlesAndLeavesNoClient)
+{
+    const std::string Pipe = MakePipe();
+    const std::string Junk = PathOf("junk.mov");
+    std::ofstream(Junk, std::ios::binary) << std::string(20000, '\x5a');
+    // A load that would not end, and one that would fail at once.
+    for (const std::string& File : {Pipe, Junk}) {
+        Outcomes.clear();
+        Player->LoadFile(File);
+        Player->Close();
+        EXPECT_FALSE(Player->Loading());
+        EXPECT_EQ(Player->QuickTime().Clients(), 0) << File;
+        EXPECT_FALSE(LibraryMapped()) << File;
+        Settle(500);
+        EXPECT_TRUE(Outcomes.empty()) << File;
+    }
+    // The engine goes on as before: the next load has its own outcome only.
+    const TLoadOutcome Next = LoadAndWait(*Player, Junk, 10000);
+    EXPECT_EQ(Next.Kind, TOutcomeKind::Failed);
+    EXPECT_EQ(Next.FileName, Junk);
+    EXPECT_EQ(Next.Reason, LoadReason::NotMedia);
+    Settle(200);
+    EXPECT_EQ(Outcomes.size(), 1u);
+    ReleasePipe(Pipe);
+}
+
+int main(int Argc, char** Argv)
+{
+    ::testing::InitGoogleTest(&Argc, Argv);
+    // The library's answers reach the engine through the main loop.
+    QCoreApplication App(Argc, Argv);
+    return RUN_ALL_TESTS();
 }
