@@ -20,9 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,6 +169,60 @@ TEST_F(TPlayerDSFixture, FilesThatAreNoMediaFailWithTheirReason)
         EXPECT_TRUE(Outcome.MissingCodecs.empty()) << C.File << " " << Outcome.MissingCodecs.front();
         EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
     }
+}
+
+// A load dropped before its outcome: by Close, or by the next load on the
+// same engine. Nothing of the dropped load is told or registered.
+TEST_F(TPlayerDSFixture, ADroppedLoadNeverSettles)
+{
+    const std::string First = PathOf("first.avi");
+    const std::string Second = PathOf("second.avi");
+    ASSERT_EQ(MakeFilm(First), "");
+    ASSERT_EQ(MakeFilm(Second), "");
+    TPlayerDS& P = Make();
+    std::vector<TLoadOutcome> Told;
+    P.OnOutcome = [&Told](const TLoadOutcome& Outcome) { Told.push_back(Outcome); };
+
+    P.LoadFile(First);
+    EXPECT_TRUE(P.Loading());
+    P.Close();
+    EXPECT_FALSE(P.Loading());
+    EXPECT_FALSE(WaitFor([&] { return !Told.empty(); }, 1500)) << "a closed load told " << Told.front().FileName;
+    EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
+
+    P.LoadFile(First);
+    P.LoadFile(Second);
+    ASSERT_TRUE(WaitFor([&] { return !Told.empty(); }, 20000));
+    Settle(500);  // anything late would come now
+    ASSERT_EQ(Told.size(), 1u);
+    EXPECT_EQ(Told.front().FileName, Second);
+    EXPECT_EQ(Told.front().Kind, TOutcomeKind::Loaded);
+    EXPECT_EQ(P.FileName(), Second);
+}
+
+// A pipe nobody writes stands for a share that stopped answering: the read
+// blocks for good. The load gives up after its bound, and dropping such a
+// load does not wait for the read.
+TEST_F(TPlayerDSFixture, AFileThatNeverAnswersGivesUp)
+{
+    const std::string Stalled = PathOf("stalled.avi");
+    ASSERT_EQ(::mkfifo(Stalled.c_str(), 0600), 0);
+    TPlayerDS& P = Make();
+    const TLoadOutcome Outcome = LoadAndWait(P, Stalled, 3 * TLoadWatch::FirstAnswerMs);
+    EXPECT_EQ(Outcome.Kind, TOutcomeKind::Failed);
+    EXPECT_EQ(Outcome.Reason, LoadReason::NoAnswer);
+    EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
+
+    // Dropped while its read blocks: the engine lets go at once.
+    P.LoadFile(Stalled);
+    QElapsedTimer Took;
+    Took.start();
+    Player.reset();
+    EXPECT_LT(Took.elapsed(), 2000);
+    // A writer that comes and goes ends the blocked reads.
+    for (int Reader = 0; Reader < 2; ++Reader)
+        if (const int Writer = ::open(Stalled.c_str(), O_WRONLY | O_NONBLOCK); Writer >= 0)
+            ::close(Writer);
 }
 
 TEST_F(TPlayerDSFixture, BrokenAVIFilesPlayAndSeek)

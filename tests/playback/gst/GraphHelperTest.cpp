@@ -480,6 +480,62 @@ TEST_F(GraphHelper, EndOfStreamCompletesOnceOnTheMainThread)
     EXPECT_EQ(Completions, 2);
 }
 
+// An element that fails while the graph plays (a decoder meeting broken
+// data, an output losing its device): the graph stops, the engine hears it
+// once on the main thread with the reason, and no end of stream follows.
+TEST_F(GraphHelper, AnErrorWhilePlayingIsToldOnceWithItsReason)
+{
+    const std::string Path = Make(TKind::Avi, 3.0);
+    if (Path.empty())
+        GTEST_SKIP();
+    std::vector<std::pair<std::string, std::string>> Errors;
+    bool ErrorOffMainThread = false;
+    Graph->OnError = [&](const std::string& Reason, const std::string& Detail) {
+        Errors.emplace_back(Reason, Detail);
+        ErrorOffMainThread |= QThread::currentThread() != qApp->thread();
+    };
+    ASSERT_EQ(Load(Path), 0);
+    Graph->Run();
+    ASSERT_TRUE(WaitFor([&] { return Graph->GetPosition() > Second / 2; }));
+    GstElement* Decoder = Graph->FindVideoDecoder();
+    ASSERT_NE(Decoder, nullptr);
+    GError* Failure = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "broken frame");
+    gst_element_post_message(Decoder, gst_message_new_error(GST_OBJECT(Decoder), Failure, "test"));
+    g_error_free(Failure);
+    ASSERT_TRUE(WaitFor([&] { return !Errors.empty(); }, 2000));
+    const int64_t Stopped = Graph->GetPosition();
+    Settle(1500);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors.front().first, LoadReason::PlayDecoder);
+    EXPECT_NE(Errors.front().second.find("broken frame"), std::string::npos) << Errors.front().second;
+    EXPECT_FALSE(ErrorOffMainThread);
+    EXPECT_EQ(Completions, 0) << "a failed graph does not also end";
+    EXPECT_LE(Graph->GetPosition() - Stopped, Second / 5) << "the graph went on playing";
+}
+
+TEST(GraphFormulas, PlayFailureReasons)
+{
+    const struct {
+        const char* Domain;
+        int Code;
+        bool FromSink;
+        const char* Reason;
+    } Cases[] = {
+        {"gst-stream-error-quark", GST_STREAM_ERROR_DECODE, false, LoadReason::PlayDecoder},
+        {"gst-stream-error-quark", GST_STREAM_ERROR_DEMUX, false, LoadReason::PlayDecoder},
+        {"gst-resource-error-quark", GST_RESOURCE_ERROR_READ, false, LoadReason::PlayRead},
+        {"gst-resource-error-quark", GST_RESOURCE_ERROR_NOT_FOUND, false, LoadReason::PlayRead},
+        {"gst-resource-error-quark", GST_RESOURCE_ERROR_OPEN_WRITE, false, LoadReason::PlayOutput},
+        // Whatever an output reports, the output failed.
+        {"gst-resource-error-quark", GST_RESOURCE_ERROR_READ, true, LoadReason::PlayOutput},
+        {"gst-stream-error-quark", GST_STREAM_ERROR_FORMAT, true, LoadReason::PlayOutput},
+        {"gst-core-error-quark", GST_CORE_ERROR_PAD, false, LoadReason::PlayFailed},
+        {"some-other-quark", 1, false, LoadReason::PlayFailed},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(PlayFailureReason(C.Domain, C.Code, C.FromSink), C.Reason) << C.Domain << " " << C.Code;
+}
+
 // The video stream's FOURCC of an MJPEG AVI, in its stream header and its
 // format block, becomes one that nothing decodes. Returns how many were
 // replaced.
