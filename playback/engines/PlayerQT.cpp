@@ -331,7 +331,10 @@ bool TPlayerQT::OpenMovie(const std::string& FileName, std::string& Detail)
                                       {"load-auto-profiles", "no"}, {"idle", "yes"}, {"pause", "yes"},
                                       // The end of the movie holds its last picture, so the
                                       // rewind that follows finds the movie still there.
-                                      {"keep-open", "yes"}})
+                                      {"keep-open", "yes"},
+                                      // Without a sound device the movie plays on in silence,
+                                      // as with the main engine.
+                                      {"audio-fallback-to-null", "yes"}})
         SetOption(Name, Value);
     for (const auto& [Name, Value] : LibraryOptions)
         SetOption(Name.c_str(), Value.c_str());

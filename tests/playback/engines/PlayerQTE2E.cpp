@@ -371,12 +371,27 @@ TEST_F(TMovieFixture, ALoadClosedBeforeItsOutcomeNeverSettlesAndLeavesNothing)
     EXPECT_EQ(Outcomes.size(), 1u);
 }
 
+// Where no sound device opens (as on machines without a sound card), a
+// movie of sound alone plays to its end in silence, as with the main engine.
+TEST_F(TMovieFixture, ASoundMovieWithoutASoundDevicePlaysInSilence)
+{
+    TPlayerQT& P = Make();
+    P.LibraryOptions = {{"ao", "pcm"}, {"ao-pcm-file", Folder->path().toStdString() + "/gone/sound.wav"}};
+    P.OnOutcome = [&](const TLoadOutcome& Outcome) { Outcomes.push_back(Outcome); };
+    const TLoadOutcome Load = LoadAndWait(P, SoundMovie);
+    ASSERT_EQ(Load.Kind, TOutcomeKind::Loaded) << Load.Reason << ": " << Load.Detail;
+    Entities.Execute("Player.Play");
+    EXPECT_TRUE(WaitFor([&] { return Told(TOutcomeKind::Ended) > 0; }, 8000));
+    EXPECT_EQ(Told(TOutcomeKind::FailedWhilePlaying), 0);
+}
+
 TEST_F(TMovieFixture, ASoundThatCannotReachAnOutputStopsTheMovieWithAnError)
 {
     TPlayerQT& P = Make();
     // A sound output the library cannot open: a file in a folder that is
     // not there.
-    P.LibraryOptions = {{"ao", "pcm"}, {"ao-pcm-file", Folder->path().toStdString() + "/gone/sound.wav"}};
+    P.LibraryOptions = {{"ao", "pcm"}, {"ao-pcm-file", Folder->path().toStdString() + "/gone/sound.wav"},
+                        {"audio-fallback-to-null", "no"}};
     // Playback has stopped by the time the error is told.
     std::optional<bool> PlayingWhenTold;
     P.OnOutcome = [&](const TLoadOutcome& Outcome) {
