@@ -2,6 +2,21 @@
 # the player runs from, waiting on its trace log, reading the screen back and
 # ending the player. Sourced; the caller has set -euo pipefail.
 
+# Ends the test as skipped (77) unless X and every tool named are there.
+need() {  # tool...
+  [ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 77; }
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
+  done
+}
+
+# Runs the calling script again on a session bus of its own, never the
+# desktop's; returns at once when it already runs on one.
+on_private_bus() {  # the script's arguments
+  [ -n "${VALMORA_PRIVATE_BUS:-}" ] || VALMORA_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@"
+}
+
 # Makes $work, the folder that holds the player's copy, lock, socket,
 # settings and trace log ($log); on exit every job left is ended and the
 # folder removed.

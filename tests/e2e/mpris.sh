@@ -9,16 +9,10 @@
 #   mpris.sh VALMORA
 set -euo pipefail
 binary=$1
-[ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 77; }
-for tool in dbus-run-session playerctl gdbus ffmpeg; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
-done
-# Everything below runs on a bus of its own, never the desktop's.
-if [ -z "${VALMORA_PRIVATE_BUS:-}" ]; then
-  VALMORA_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
 source "$(dirname "$0")/lib.sh"
+need dbus-run-session playerctl gdbus ffmpeg
+on_private_bus "$@"
+unset QT_QPA_PLATFORM
 e2e_work "$binary"
 mkdir "$work/media"
 media=$work/media

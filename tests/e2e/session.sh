@@ -13,15 +13,10 @@
 #   session.sh VALMORA MAKE_SESSION_MEDIA VOXWARE_PLUGIN
 set -euo pipefail
 binary=$1 make_media=$2 plugin=$3
-[ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 77; }
-for tool in dbus-run-session gdbus xdotool; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
-done
-if [ -z "${VALMORA_PRIVATE_BUS:-}" ]; then
-  VALMORA_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
 source "$(dirname "$0")/lib.sh"
+need dbus-run-session gdbus xdotool
+on_private_bus "$@"
+unset QT_QPA_PLATFORM
 e2e_work "$binary"
 e2e_media "$make_media"
 media=$work/media
