@@ -61,29 +61,46 @@ void UnhookGraphVideo(TGraphHelper& Graph, TEntityManager& Entities)
     Graph.SetOwner(0);
 }
 
-std::shared_ptr<std::atomic<bool>> TLoadWatch::Start(std::function<void()> GiveUp)
+TLoadWatch::TLoadWatch() : FFirstAnswer(new QTimer), FWhole(new QTimer)
 {
-    Stop();
-    FContext = std::make_unique<QObject>();
-    auto Answered = std::make_shared<std::atomic<bool>>(false);
-    auto Fire = [GiveUp = std::move(GiveUp), this](const char* Why) {
-        LogWrite(std::string("TLoadWatch:") + Why);
-        Stop();
-        GiveUp();  // last: may free this
-    };
-    QTimer::singleShot(FirstAnswerMs, FContext.get(), [Answered, Fire] {
-        if (!*Answered)
+    FFirstAnswer->setSingleShot(true);
+    FWhole->setSingleShot(true);
+    // Precise: a coarse timer may fire a few percent early.
+    FFirstAnswer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(FFirstAnswer.get(), &QTimer::timeout, [this] {
+        if (FAnswered && !*FAnswered)
             Fire("the file did not answer in time");
     });
-    QTimer::singleShot(WholeMs, FContext.get(), [Fire] { Fire("the load did not end in time"); });
-    return Answered;
+    QObject::connect(FWhole.get(), &QTimer::timeout, [this] { Fire("the load did not end in time"); });
+}
+
+TLoadWatch::~TLoadWatch()
+{
+    Stop();
+}
+
+std::shared_ptr<std::atomic<bool>> TLoadWatch::Start(std::function<void()> GiveUp)
+{
+    FAnswered = std::make_shared<std::atomic<bool>>(false);
+    FGiveUp = std::move(GiveUp);
+    FFirstAnswer->start(FirstAnswerMs);
+    FWhole->start(WholeMs);
+    return FAnswered;
 }
 
 void TLoadWatch::Stop()
 {
-    // Later: Stop may come from one of the context's own timers.
-    if (FContext)
-        FContext.release()->deleteLater();
+    FFirstAnswer->stop();
+    FWhole->stop();
+}
+
+void TLoadWatch::Fire(const char* Why)
+{
+    LogWrite(std::string("TLoadWatch:") + Why);
+    Stop();
+    // Last: the engine may be freed by what follows.
+    if (auto GiveUp = std::exchange(FGiveUp, nullptr))
+        GiveUp();
 }
 
 TLoadOutcome NoAnswerOutcome(const std::string& FileName)

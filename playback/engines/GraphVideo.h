@@ -8,6 +8,7 @@
 #include "Player.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -47,13 +48,27 @@ public:
     static constexpr int FirstAnswerMs = 5000;
     static constexpr int WholeMs = 40000;
 
+    TLoadWatch();
+    ~TLoadWatch();
+    TLoadWatch(const TLoadWatch&) = delete;
+    TLoadWatch& operator=(const TLoadWatch&) = delete;
+
     // The flag the load sets once the file answered.
     std::shared_ptr<std::atomic<bool>> Start(std::function<void()> GiveUp);
+    // No call of GiveUp after this.
     void Stop();
-    ~TLoadWatch() { Stop(); }
 
 private:
-    std::unique_ptr<QObject> FContext;
+    void Fire(const char* Why);
+
+    // Freed later: a timer's own call may end up freeing this watch.
+    struct TLater {
+        void operator()(QObject* Object) const { Object->deleteLater(); }
+    };
+    std::unique_ptr<QTimer, TLater> FFirstAnswer;
+    std::unique_ptr<QTimer, TLater> FWhole;
+    std::shared_ptr<std::atomic<bool>> FAnswered;
+    std::function<void()> FGiveUp;
 };
 
 // The outcome of a load whose file does not answer.
