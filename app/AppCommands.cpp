@@ -143,7 +143,8 @@ void TAppCommands::ShowGraphWindow()
         // Looked up again when pressed: the file may have changed meanwhile.
         QObject::connect(Button, &QPushButton::clicked, Button, [this, Name = Info.Name] {
             auto* Now = FApp.Media ? dynamic_cast<TPlayerDS*>(FApp.Media->Player()) : nullptr;
-            if (!Now || !ShowGraphElementSettings(Now->Graph(), Name))
+            // A file still loading has a graph only its loading thread may touch.
+            if (!Now || Now->FileName().empty() || !ShowGraphElementSettings(Now->Graph(), Name))
                 LogWrite("TAppCommands: element " + Name + " is no longer in the graph");
         });
         Table->setCellWidget(Row, 2, Button);

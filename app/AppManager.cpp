@@ -126,7 +126,9 @@ void TAppManager::RegisterEntities()
     Commands = std::make_unique<TAppCommands>(*this);
     // Menu keys with no popup menu open go to the engine (a DVD's menu).
     UI->MenuKeyFallback = [this](const std::string& Key) {
-        return Media && Media->Player() && Media->Player()->DoMenuKey(Key);
+        // Not while a file loads: its graph belongs to the loading thread.
+        TPlayer* Player = Media ? Media->Player() : nullptr;
+        return Player && !Player->FileName().empty() && Player->DoMenuKey(Key);
     };
 }
 
