@@ -26,8 +26,8 @@ constexpr uint32_t FCC_strf = MakeFourCC("strf");
 constexpr uint32_t FCC_vids = MakeFourCC("vids");
 constexpr uint32_t FCC_auds = MakeFourCC("auds");
 
-// Entries of idx1 whose chunk ids are checked against "movi".
-constexpr size_t IndexProbes = 17;
+// Entries of idx1 whose chunks are read to check the index against "movi".
+constexpr size_t IndexProbes = 64;
 
 // A rebuilt index stops after the entry numbered 100001 (0-based).
 constexpr size_t MaxRebuiltEntries = 100002;
@@ -67,6 +67,13 @@ std::string Found(const char* Where, const char* What, int64_t Position)
     char Text[128];
     std::snprintf(Text, sizeof Text, "%s:Found %s at 0x%.8" PRIx64, Where, What, static_cast<uint64_t>(Position));
     return Text;
+}
+
+// The stream a chunk id names by its first two characters ("01wb" is
+// stream 1); anything that is no such number gives a value outside 0..99.
+int StreamOfChunk(uint32_t Id)
+{
+    return (static_cast<int>(Id & 0xFF) - 48) * 10 + (static_cast<int>((Id >> 8) & 0xFF) - 48);
 }
 
 int64_t ClampToInt64(__int128 Value)
@@ -321,34 +328,70 @@ void TAVIParser::MakeOffsetsRelative()
         Entry.Offset -= static_cast<uint32_t>(Base);
 }
 
+int64_t TAVIParser::MoviDataEnd()
+{
+    // The list's own size, but never past the file, nor past an "idx1"
+    // that the list claims to hold (a "movi" size that is too large).
+    int64_t End = FMoviPosition + 8 + static_cast<int64_t>(FFile.ReadDWord(FMoviPosition + 4));
+    End = std::min(End, FFileSize);
+    if (FIdx1Position > FMoviPosition)
+        End = std::min(End, FIdx1Position);
+    return End;
+}
+
 bool TAVIParser::IndexPointsAtChunks()
 {
     // Without "movi" nothing is read through the index anyway.
     if (FMoviPosition < 0)
         return true;
-    // The first and last entries and a spread between them; an entry past
-    // the end of a cut file proves nothing either way.
-    const size_t Count = FIndex.size();
-    const size_t Probes = std::min<size_t>(Count, IndexProbes);
+    // Every entry of a stream of the file must name a chunk that lies
+    // whole inside "movi"; that costs no reading. Entries of no stream
+    // ("rec " lists, "ix00", padding) are dropped when the index is split,
+    // and empty entries read nothing: neither can feed wrong bytes.
     const int64_t Base = FMoviPosition + 8;
+    const int64_t End = MoviDataEnd();
+    auto Counts = [this](const TAVIIndexEntry& Entry) {
+        const int N = StreamOfChunk(Entry.ChunkId);
+        return N >= 0 && N < StreamCount() && Entry.Length != 0;
+    };
+    size_t Named = 0;
+    size_t Outside = 0;
+    for (const TAVIIndexEntry& Entry : FIndex) {
+        if (!Counts(Entry))
+            continue;
+        ++Named;
+        if (Entry.Offset < 4 || Base + int64_t{Entry.Offset} + 8 + int64_t{Entry.Length} > End)
+            ++Outside;
+    }
+    // A spread of them, from the first to the last, must find a chunk of
+    // their stream (the first two characters; writers differ in the rest:
+    // "00dc" in the index, "00db" in "movi") at least as long as the entry
+    // says. One that does not is enough: its sample would be bytes of
+    // another stream or of the chunk after it.
+    const size_t Probes = Outside == 0 ? std::min(Named, IndexProbes) : 0;
     size_t Checked = 0;
     size_t Wrong = 0;
-    for (size_t P = 0; P < Probes; ++P) {
-        const size_t I = Probes == 1 ? 0 : P * (Count - 1) / (Probes - 1);
+    size_t Rank = 0;
+    for (size_t I = 0; I < FIndex.size() && Checked < Probes; ++I) {
         const TAVIIndexEntry& Entry = FIndex[I];
-        const int64_t At = Base + static_cast<int64_t>(Entry.Offset);
-        if (At + 4 > FFileSize)
+        if (!Counts(Entry))
+            continue;
+        const size_t Wanted = Probes == 1 ? 0 : Checked * (Named - 1) / (Probes - 1);
+        if (Rank++ != Wanted)
             continue;
         ++Checked;
-        // The stream number (the first two characters) must match; writers
-        // differ in the rest ("00dc" in the index, "00db" in "movi").
-        if ((FFile.ReadDWord(At) & 0xFFFF) != (Entry.ChunkId & 0xFFFF))
+        uint8_t Head[8] = {};
+        const uint32_t Size = FFile.DirectRead(Head, 8, Base + int64_t{Entry.Offset}) == 8 ? GetLE32(Head + 4) : 0;
+        // The pad byte after an odd chunk belongs to it.
+        const uint64_t Room = uint64_t{Size} + (Size & 1);
+        if ((GetLE32(Head) & 0xFFFF) != (Entry.ChunkId & 0xFFFF) || Entry.Length > Room)
             ++Wrong;
     }
-    const bool Sound = Checked > 0 && Wrong * 2 <= Checked;
+    const bool Sound = Named > 0 && Outside == 0 && Wrong == 0;
     if (!Sound && FTrace)
-        LogWrite("TAVIParser.LoadIndex:" + std::to_string(Wrong) + " of " + std::to_string(Checked)
-                 + " entries checked point at other chunks");
+        LogWrite("TAVIParser.LoadIndex:" + std::to_string(Outside) + " of " + std::to_string(Named)
+                 + " entries point outside \"movi\", " + std::to_string(Wrong) + " of " + std::to_string(Checked)
+                 + " checked at other chunks");
     return Sound;
 }
 
@@ -447,12 +490,9 @@ void TAVIParser::MarkRebuiltKeyFrames()
 void TAVIParser::SplitIndex()
 {
     const int Count = StreamCount();
-    auto StreamOf = [](uint32_t Id) {
-        return (static_cast<int>(Id & 0xFF) - 48) * 10 + (static_cast<int>((Id >> 8) & 0xFF) - 48);
-    };
     std::vector<size_t> Sizes(FStreams.size(), 0);
     for (const TAVIIndexEntry& Entry : FIndex) {
-        const int N = StreamOf(Entry.ChunkId);
+        const int N = StreamOfChunk(Entry.ChunkId);
         if (N >= 0 && N < Count)
             ++Sizes[N];
     }
@@ -461,7 +501,7 @@ void TAVIParser::SplitIndex()
         FStreams[S].Index.reserve(Sizes[S]);
     }
     for (const TAVIIndexEntry& Entry : FIndex) {
-        const int N = StreamOf(Entry.ChunkId);
+        const int N = StreamOfChunk(Entry.ChunkId);
         if (N >= 0 && N < Count)
             FStreams[N].Index.push_back(Entry);
     }

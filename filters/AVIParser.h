@@ -1,8 +1,8 @@
 // The structure of an AVI file (RIFF form "AVI "): main header, one stream
 // record per stream list with its header and format block, INFO tags, the
 // "movi" list and the "idx1" index, which is loaded, rebuilt by scanning
-// "movi" when missing, and split per stream. Only the first RIFF chunk is
-// walked. Reads only, through a TCachedFile.
+// "movi" when missing or lying, and split per stream. Only the first RIFF
+// chunk is walked. Reads only, through a TCachedFile.
 //
 // Sizes in the file are never trusted for memory: every buffer is bounded
 // by what the file still holds from its position on.
@@ -134,8 +134,11 @@ public:
     int64_t GetDuration() const;
 
     TCachedFile& File() { return FFile; }
-    // The last LoadIndex found an "idx1" whose entries point at other
-    // chunks and set it aside.
+    // The last LoadIndex found an "idx1" that lies and set it aside: an
+    // entry of a stream points outside "movi" or past its end, or one of
+    // the entries checked finds a chunk of another stream there, or one
+    // shorter than the entry says. Such an index reads wrong bytes in any
+    // demuxer that trusts it; LoadIndex(true) rebuilds it from "movi".
     bool IndexDropped() const { return FIndexDropped; }
     // The "movi" list claims more bytes than the file holds from it on: the
     // file is cut or the list's size is wrong.
@@ -155,8 +158,13 @@ private:
     void FindIdx1AfterLongMovi();
     void BuildIndex();
     void MakeOffsetsRelative();
-    // Whether sample entries of the index name the chunks they point at.
+    // Whether the index can be trusted: every entry of a stream names a
+    // chunk inside "movi", and a spread of them name chunks of their own
+    // stream that hold what the entry says.
     bool IndexPointsAtChunks();
+    // Where the chunks of "movi" end: its size, bounded by the file and by
+    // an "idx1" that the list's size claims to hold.
+    int64_t MoviDataEnd();
     void SplitIndex();
     void MarkRebuiltKeyFrames();
     // Bytes the file holds from Position on (0 past its end), at most Wanted.

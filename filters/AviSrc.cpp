@@ -2,6 +2,7 @@
 
 #include "MediaData.h"
 #include "MultiLog.h"
+#include "RawVideo.h"
 #include "ResultCodes.h"
 
 #include <gst/gst.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ struct TMediaStream {
     std::string Name;
     std::string Codec;
     TPoolPtr Pool;
+    // Rows of an uncompressed picture stored bottom up, turned over in
+    // every sample before it goes out; pictures go downstream top down.
+    std::optional<TDibRows> BottomUpRows;
     uint32_t BufferSize = 1;
     guint GroupId = 0;
     int Number = 0;
@@ -90,6 +95,23 @@ TAVISourceImpl& ImplOf(GstElement* Element)
 GstBuffer* WrapBytes(const uint8_t* Data, size_t Size)
 {
     return gst_buffer_new_memdup(Data, Size);
+}
+
+// No sink or converter accepts a pixel shape that no picture has; such
+// caps would stop the stream at its first link.
+GstCaps* SquareAbsurdPixels(GstCaps* Caps)
+{
+    for (guint I = 0; I < gst_caps_get_size(Caps); ++I) {
+        gint N = 0, D = 0;
+        if (!gst_structure_get_fraction(gst_caps_get_structure(Caps, I), "pixel-aspect-ratio", &N, &D)
+            || !PixelAspectIsAbsurd(N, D))
+            continue;
+        LogWrite("TAVISource.Load:pixel aspect ratio " + std::to_string(N) + "/" + std::to_string(D)
+                 + " taken as square");
+        Caps = gst_caps_make_writable(Caps);
+        gst_structure_set(gst_caps_get_structure(Caps, I), "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    }
+    return Caps;
 }
 
 // Caps from the stream's header and format through gst-riff; a code it
@@ -146,7 +168,23 @@ TCapsPtr StreamCaps(GstElement* Element, const TAVIStream& S, std::string& Codec
         Codec = CodecName;
         g_free(CodecName);
     }
-    return TCapsPtr(Caps);
+    return TCapsPtr(SquareAbsurdPixels(Caps));
+}
+
+// The rows to turn over in each sample of a stream: those of a plain RGB
+// bitmap with a positive height, the layout the framework's caps cannot
+// express (its raw video is always top down).
+std::optional<TDibRows> BottomUpRows(const TAVIStream& S, const GstCaps* Caps)
+{
+    if (S.Header.Type() != MakeFourCC("vids") || gst_caps_get_size(Caps) == 0
+        || !gst_structure_has_name(gst_caps_get_structure(Caps, 0), "video/x-raw"))
+        return std::nullopt;
+    const std::optional<TDibRows> Rows =
+        DibRows(S.FormatDWord(16), static_cast<int32_t>(S.FormatDWord(4)), static_cast<int32_t>(S.FormatDWord(8)),
+                S.FormatWord(14));
+    if (!Rows || !Rows->BottomUp)
+        return std::nullopt;
+    return Rows;
 }
 
 void PushStartEvents(TMediaStream& S)
@@ -210,6 +248,9 @@ void PushLoop(gpointer Data)
         GstMapInfo Map;
         if (gst_buffer_map(Buffer, &Map, GST_MAP_WRITE)) {
             Got = Wanted == 0 ? 0 : S.Data->FillSample(D->Index, Map.data, static_cast<uint32_t>(Map.size));
+            // A sample too short for the picture is left as it is.
+            if (S.BottomUpRows && Got == Wanted)
+                FlipDibRows(Map.data, Got, *S.BottomUpRows);
             gst_buffer_unmap(Buffer, &Map);
         }
     }
@@ -436,6 +477,7 @@ HRESULT Load(GstElement* Element, const char* FileName)
                     S->Cursor = std::make_unique<TSampleCursor>(*S->Data);
                     S->Name = S->Data->GetName();
                     S->Caps = StreamCaps(Element, Parser->Streams()[N], S->Codec);
+                    S->BottomUpRows = BottomUpRows(Parser->Streams()[N], S->Caps.get());
                     // One buffer holds the largest sample, but never more
                     // than the file: a lying size cannot make a huge buffer.
                     S->BufferSize = static_cast<uint32_t>(

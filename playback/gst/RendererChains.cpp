@@ -1,6 +1,7 @@
 #include "RendererChains.h"
 
 #include "MultiLog.h"
+#include "RawVideo.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
@@ -73,6 +74,63 @@ bool OpensDevice(GstElement* Sink)
     if (Fake)
         gst_element_set_state(Sink, GST_STATE_NULL);
     return !Fake;
+}
+
+// The video chain's way in for a stream whose caps carry an absurd pixel
+// aspect ratio: its caps event goes on with square pixels, and the
+// questions asked before it (may these caps come, which caps can come)
+// are answered for the square form, so the link and the negotiation
+// succeed. Runs on whatever thread sends the event or query.
+GstPadProbeReturn SquarePixelsOnTheWayIn(GstPad* Pad, GstPadProbeInfo* Info, gpointer)
+{
+    if ((GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) != 0) {
+        GstEvent* Event = GST_PAD_PROBE_INFO_EVENT(Info);
+        if (GST_EVENT_TYPE(Event) != GST_EVENT_CAPS)
+            return GST_PAD_PROBE_OK;
+        GstCaps* Caps = nullptr;
+        gst_event_parse_caps(Event, &Caps);
+        if (TCapsPtr Square{SquareAbsurdPixels(Caps)}) {
+            LogWrite("TGraphHelper.RenderFile:pixel aspect ratio of " + CapsText(Caps) + " taken as square");
+            GstEvent* Replaced = gst_event_new_caps(Square.get());
+            gst_event_set_seqnum(Replaced, gst_event_get_seqnum(Event));
+            gst_event_unref(Event);
+            GST_PAD_PROBE_INFO_DATA(Info) = Replaced;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    if ((GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM) == 0)
+        return GST_PAD_PROBE_OK;
+    GstQuery* Query = GST_PAD_PROBE_INFO_QUERY(Info);
+    TPadPtr Inside(gst_ghost_pad_get_target(GST_GHOST_PAD(Pad)));
+    if (!Inside)
+        return GST_PAD_PROBE_OK;
+    if (GST_QUERY_TYPE(Query) == GST_QUERY_ACCEPT_CAPS) {
+        GstCaps* Caps = nullptr;
+        gst_query_parse_accept_caps(Query, &Caps);
+        TCapsPtr Square{SquareAbsurdPixels(Caps)};
+        if (!Square)
+            return GST_PAD_PROBE_OK;
+        gst_query_set_accept_caps_result(Query, gst_pad_query_accept_caps(Inside.get(), Square.get()));
+        return GST_PAD_PROBE_HANDLED;
+    }
+    if (GST_QUERY_TYPE(Query) == GST_QUERY_CAPS) {
+        // What the chain takes, asked for the square form of the filter;
+        // the answer leaves the pixel aspect ratio open, because any ratio
+        // gets through this pad (absurd ones as square pixels) and the
+        // scaler behind it draws every real one.
+        GstCaps* Filter = nullptr;
+        gst_query_parse_caps(Query, &Filter);
+        TCapsPtr SquareFilter{Filter ? SquareAbsurdPixels(Filter) : nullptr};
+        TCapsPtr Takes(gst_pad_query_caps(Inside.get(), SquareFilter ? SquareFilter.get() : Filter));
+        GstCaps* Open = gst_caps_make_writable(Takes.release());
+        for (guint I = 0; I < gst_caps_get_size(Open); ++I)
+            gst_structure_remove_field(gst_caps_get_structure(Open, I), "pixel-aspect-ratio");
+        TCapsPtr Answer(Filter ? gst_caps_intersect_full(Filter, Open, GST_CAPS_INTERSECT_FIRST) : gst_caps_ref(Open));
+        gst_caps_unref(Open);
+        gst_query_set_caps_result(Query, Answer.get());
+        return GST_PAD_PROBE_HANDLED;
+    }
+    return GST_PAD_PROBE_OK;
 }
 
 bool HasRenderNode()
@@ -213,8 +271,29 @@ TChainBuild MakeVideoChain(GstElement* Sink)
     if (!AddGhostPad(Build.Bin.get(), Elements.front(), "sink", "sink")) {
         Build.FailedStep = "Bin.AddPad(videorenderer)";
         Build.Bin.reset();
+        return Build;
     }
+    TPadPtr In(gst_element_get_static_pad(Build.Bin.get(), "sink"));
+    gst_pad_add_probe(In.get(),
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM
+                                                   | GST_PAD_PROBE_TYPE_PUSH),
+                      &SquarePixelsOnTheWayIn, nullptr, nullptr);
     return Build;
+}
+
+GstCaps* SquareAbsurdPixels(const GstCaps* Caps)
+{
+    GstCaps* Square = nullptr;
+    for (guint I = 0; Caps && I < gst_caps_get_size(Caps); ++I) {
+        gint N = 0, D = 0;
+        if (!gst_structure_get_fraction(gst_caps_get_structure(Caps, I), "pixel-aspect-ratio", &N, &D)
+            || !PixelAspectIsAbsurd(N, D))
+            continue;
+        if (!Square)
+            Square = gst_caps_copy(Caps);
+        gst_structure_set(gst_caps_get_structure(Square, I), "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    }
+    return Square;
 }
 
 TElementPtr ChooseOverlaySink(std::string& Name)

@@ -50,8 +50,17 @@ TChainBuild MakeAudioChain(int Index);
 
 // videoconvert ! videobalance ! videoscale ! Sink as a bin named
 // "videorenderer" with a ghost pad "sink". The bin takes its own
-// reference to the sink.
+// reference to the sink. The pad takes any pixel aspect ratio: one that
+// no picture has (PixelAspectIsAbsurd) becomes square pixels on the way
+// in, in the stream's caps and in the questions asked about them, so
+// that the framework's AVI demuxer, which gives -1/1 for a top-down RGB
+// bitmap with a frame shape ("vprp", as ffmpeg writes every such file),
+// does not stop the stream at the converter.
 TChainBuild MakeVideoChain(GstElement* Sink);
+
+// A copy of Caps in which every absurd pixel aspect ratio is 1/1; null
+// when Caps has none (nothing to change).
+GstCaps* SquareAbsurdPixels(const GstCaps* Caps);
 
 // The sink for drawing into a native window: xvimagesink where the X
 // server has XVideo adaptors, glimagesink where a GPU renders, else

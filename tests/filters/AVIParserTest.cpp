@@ -276,6 +276,93 @@ TEST(AVIParser, RebuildsAMissingIndexFromMovi)
     EXPECT_EQ(std::string(Data.begin(), Data.end()), "DDD");
 }
 
+// An index is trusted only when every entry of a stream names a chunk
+// inside "movi" and the entries checked find chunks of their own stream
+// that hold what they say; one that lies is set aside and rebuilt, so
+// every stream reads its own chunks.
+TEST(AVIParser, AnIndexThatLiesIsRebuiltFromMovi)
+{
+    const TSampleAVI Intact = BuildAVI();
+    const uint32_t MoviData = static_cast<uint32_t>(Intact.MoviAt + 8);
+    auto OffsetOf = [&](size_t Chunk) { return static_cast<uint32_t>(Intact.Chunks[Chunk].Position) - MoviData; };
+    // Fields of an idx1 entry: 0 id, 1 flags, 2 offset, 3 length.
+    struct TPatch {
+        size_t Entry;
+        int Field;
+        uint32_t Value;
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TPatch> Patches;
+        bool Lies;
+        bool MoviTooLarge = false;
+        std::vector<std::vector<uint8_t>> ExtraIndex = {};
+    };
+    const TCase Cases[] = {
+        {"intact", {}, false},
+        {"past the end of the file", {{5, 2, 0x100000}}, true},
+        {"inside idx1, past movi", {{5, 2, static_cast<uint32_t>(Intact.Idx1At + 8) - MoviData}}, true},
+        {"at the movi list's own type", {{0, 2, 0}}, true},
+        {"video at an audio chunk", {{2, 2, OffsetOf(1)}}, true},
+        {"audio at a video chunk", {{4, 2, OffsetOf(3)}}, true},
+        {"longer than its chunk", {{3, 3, 12}}, true},
+        {"ending past movi", {{5, 3, 0x40}}, true},
+        // "DDD" is odd: its pad byte belongs to the chunk.
+        {"odd chunk with its pad byte", {{3, 3, 4}}, false},
+        {"shorter than its chunk", {{0, 3, 2}}, false},
+        {"other last characters", {{0, 0, MakeFourCC("00db")}}, false},
+        // An empty entry reads nothing wherever it points.
+        {"an empty entry", {}, false, false, {IndexEntry("00dc", 0, 0, 0)}},
+        // Only entries of the file's streams count.
+        {"entries of no stream", {}, false, false, {IndexEntry("07dc", 0, 0x100000, 9), IndexEntry("ix01", 0, 0, 9)}},
+        // The list's size overstates it, but idx1 ends it.
+        {"movi size too large", {}, false, true},
+        {"movi size too large and an entry in idx1", {{5, 2, static_cast<uint32_t>(Intact.Idx1At + 8) - MoviData}}, true,
+         true},
+    };
+    for (const TCase& C : Cases) {
+        TAVIOptions Options;
+        Options.ExtraIndex = C.ExtraIndex;
+        TSampleAVI Sample = BuildAVI(Options);
+        TRiffWriter Patched;
+        Patched.Bytes = Sample.Bytes;
+        for (const TPatch& P : C.Patches)
+            Patched.PatchDWord(Sample.Idx1At + 8 + 16 * P.Entry + 4 * P.Field, P.Value);
+        if (C.MoviTooLarge)
+            Patched.PatchDWord(Sample.MoviAt + 4, 0x7FFFFFF0);
+        TTempFile File(".avi", Patched.Bytes);
+        TCachedFile Reader(File.Path());
+        TAVIParser Parser(Reader);
+        Parser.Parse();
+        Parser.LoadIndex(false);
+        EXPECT_EQ(Parser.IndexDropped(), C.Lies) << C.Name;
+        EXPECT_EQ(Parser.Index().empty(), C.Lies) << C.Name;
+        EXPECT_EQ(Parser.MoviPastEnd(), C.MoviTooLarge) << C.Name;
+
+        // Rebuilt or as it was, each stream reads the chunks of its own,
+        // as long as its entries say.
+        Parser.LoadIndex(true);
+        EXPECT_EQ(Parser.IndexDropped(), C.Lies) << C.Name;
+        size_t ExtraVideo = 0;
+        for (const auto& Entry : C.ExtraIndex)
+            ExtraVideo += !C.Lies && Entry[0] == '0' && Entry[1] == '0';
+        ASSERT_EQ(Parser.Streams()[0].Index.size(), 4 + ExtraVideo) << C.Name;
+        ASSERT_EQ(Parser.Streams()[1].Index.size(), 2u) << C.Name;
+        size_t Seen[2] = {0, 0};
+        for (size_t K = 0; K < Sample.Chunks.size(); ++K) {
+            const TChunkAt& Chunk = Sample.Chunks[K];
+            std::string Expected = Chunk.Data;
+            for (const TPatch& P : C.Patches)
+                if (!C.Lies && P.Entry == K && P.Field == 3)
+                    Expected.resize(P.Value, '\0');  // a pad byte is 0
+            const int Stream = Chunk.Id[1] - '0';
+            std::vector<uint8_t> Data;
+            Parser.ReadDataChunk(Stream, static_cast<int64_t>(Seen[Stream]++), Data);
+            EXPECT_EQ(std::string(Data.begin(), Data.end()), Expected) << C.Name << ", chunk " << K;
+        }
+    }
+}
+
 TEST(AVIParser, RebuiltIndexStopsAfter100002Entries)
 {
     TRiffWriter W;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,7 +28,22 @@ struct TSeen {
     bool Delta = false;
     bool Discont = false;
     size_t Size = 0;
+    uint64_t Hash = 0;  // of the bytes
 };
+
+// FNV-1a of a buffer's bytes: two buffers with the same hash hold the
+// same bytes, as far as these tests are concerned.
+uint64_t HashOf(GstBuffer* Buffer)
+{
+    uint64_t Hash = 14695981039346656037u;
+    GstMapInfo Map;
+    if (!gst_buffer_map(Buffer, &Map, GST_MAP_READ))
+        return 0;
+    for (gsize I = 0; I < Map.size; ++I)
+        Hash = (Hash ^ Map.data[I]) * 1099511628211u;
+    gst_buffer_unmap(Buffer, &Map);
+    return Hash;
+}
 
 // What one source pad pushed: buffers, the last segment, end of stream.
 struct TPadLog {
@@ -51,7 +67,7 @@ GstPadProbeReturn Record(GstPad*, GstPadProbeInfo* Info, gpointer Data)
     if (GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_BUFFER) {
         GstBuffer* B = GST_PAD_PROBE_INFO_BUFFER(Info);
         Log.Buffers.push_back({GST_BUFFER_PTS(B), GST_BUFFER_DURATION(B), GST_BUFFER_FLAG_IS_SET(B, GST_BUFFER_FLAG_DELTA_UNIT),
-                               GST_BUFFER_FLAG_IS_SET(B, GST_BUFFER_FLAG_DISCONT), gst_buffer_get_size(B)});
+                               GST_BUFFER_FLAG_IS_SET(B, GST_BUFFER_FLAG_DISCONT), gst_buffer_get_size(B), HashOf(B)});
     } else if (GstEvent* Event = GST_PAD_PROBE_INFO_EVENT(Info)) {
         if (GST_EVENT_TYPE(Event) == GST_EVENT_SEGMENT) {
             const GstSegment* Segment = nullptr;
@@ -388,7 +404,8 @@ TEST(AviSrc, BrokenFilesPlayToTheLastCompleteFrameAndSeek)
     REQUIRE_ELEMENTS("decodebin", "avdec_mpeg4");
     if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ffmpeg is not installed";
-    for (TAVIBreak Kind : {TAVIBreak::CutInMovi, TAVIBreak::GarbageIdx1, TAVIBreak::WrongMoviSize}) {
+    for (TAVIBreak Kind : {TAVIBreak::CutInMovi, TAVIBreak::GarbageIdx1, TAVIBreak::WrongMoviSize, TAVIBreak::IndexPastEnd,
+                           TAVIBreak::IndexAtOtherStream}) {
         SCOPED_TRACE(BreakName(Kind));
         TTempFile File(".avi");
         ASSERT_EQ(MakeInterleavedFilm(File.Path()), "");
@@ -477,4 +494,222 @@ TEST(AviSrc, HeadersWithOpenFieldsStillGiveFixedCaps)
         }
     }
     g_log_set_always_fatal(Old);
+}
+
+// An index that lies about its last third, past the end of the file or at
+// the other stream's chunks, is rebuilt: both streams play every sample of
+// the intact file, with its times, flags and bytes, to the same end.
+TEST(AviSrc, LyingIndexesPlayAsTheIntactFile)
+{
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TTempFile Intact(".avi");
+    ASSERT_EQ(MakeInterleavedFilm(Intact.Path()), "");
+    const auto Expected = Tables(Intact.Path());
+    ASSERT_EQ(Expected.size(), 2u);
+    ASSERT_EQ(Expected[0].size(), 50u);
+    std::vector<std::vector<uint64_t>> IntactBytes;
+    {
+        TSourcePipeline P(Intact.Path());
+        ASSERT_EQ(P.PlayToEnd(), "");
+        ExpectAllSamples(P, Expected);
+        for (auto& Log : P.Logs) {
+            std::lock_guard Guard(Log->Lock);
+            IntactBytes.emplace_back();
+            for (const TSeen& B : Log->Buffers)
+                IntactBytes.back().push_back(B.Hash);
+        }
+    }
+    for (TAVIBreak Kind : {TAVIBreak::IndexPastEnd, TAVIBreak::IndexAtOtherStream}) {
+        SCOPED_TRACE(BreakName(Kind));
+        TTempFile File(".avi");
+        std::filesystem::copy_file(Intact.Path(), File.Path(), std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(BreakAVI(File.Path(), Kind));
+        {
+            TCachedFile Reader(File.Path());
+            TAVIParser Parser(Reader);
+            Parser.Parse();
+            Parser.LoadIndex(false);
+            EXPECT_TRUE(Parser.IndexDropped());
+        }
+        TSourcePipeline P(File.Path());
+        ASSERT_TRUE(P.SetState(GST_STATE_PAUSED));
+        // The streams last as the headers say: 2 s each.
+        for (GList* L = GST_ELEMENT(P.Source)->srcpads; L; L = L->next) {
+            gint64 Duration = -1;
+            EXPECT_TRUE(gst_pad_query_duration(GST_PAD(L->data), GST_FORMAT_TIME, &Duration));
+            EXPECT_NEAR(static_cast<double>(Duration), 2.0 * GST_SECOND, GST_SECOND / 100.0);
+        }
+        EXPECT_EQ(P.PlayToEnd(), "");
+        ExpectAllSamples(P, Expected);
+        for (size_t N = 0; N < P.Logs.size(); ++N) {
+            std::lock_guard Guard(P.Logs[N]->Lock);
+            std::vector<uint64_t> Bytes;
+            for (const TSeen& B : P.Logs[N]->Buffers)
+                Bytes.push_back(B.Hash);
+            EXPECT_EQ(Bytes, IntactBytes[N]) << "stream " << N;
+        }
+        std::lock_guard Guard(P.Logs[1]->Lock);
+        ASSERT_FALSE(P.Logs[1]->Buffers.empty());
+        const TSeen& Last = P.Logs[1]->Buffers.back();
+        EXPECT_EQ(Last.Pts + Last.Duration, 2 * GST_SECOND);
+    }
+}
+
+namespace {
+
+// The first picture a source pad delivers, converted to RGBx, and the
+// caps the pad sent.
+struct TFirstPicture {
+    std::string Error;
+    std::vector<uint8_t> Pixels;
+    int Width = 0;
+    int Height = 0;
+    // The pixel aspect ratio in the source's caps, "none" without one.
+    std::string SourceAspect;
+    // The colour 0xRRGGBB at the picture's X, Y.
+    uint32_t At(int X, int Y) const
+    {
+        const uint8_t* P = Pixels.data() + (static_cast<size_t>(Y) * Width + X) * 4;
+        return (uint32_t{P[0]} << 16) | (uint32_t{P[1]} << 8) | P[2];
+    }
+};
+
+TFirstPicture FirstPicture(const std::string& FileName)
+{
+    TFirstPicture Result;
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    if (!RegisterAVISource()) {
+        Result.Error = "no source element";
+        return Result;
+    }
+    GError* Error = nullptr;
+    GstElement* Launched = gst_parse_launch((std::string(AVISourceFactory) + " name=source location=\"" + FileName
+                                             + "\" ! videoconvert ! video/x-raw,format=RGBx ! fakesink name=sink "
+                                               "signal-handoffs=true")
+                                                .c_str(),
+                                            &Error);
+    TElementPtr Pipeline(Launched ? GST_ELEMENT(gst_object_ref_sink(Launched)) : nullptr);
+    if (Error || !Pipeline) {
+        Result.Error = Error ? Error->message : "no pipeline";
+        if (Error)
+            g_error_free(Error);
+        return Result;
+    }
+    struct TGrab {
+        std::mutex Lock;
+        std::vector<uint8_t> Bytes;
+        GstCaps* Caps = nullptr;
+    } Grab;
+    GstElement* Sink = gst_bin_get_by_name(GST_BIN(Pipeline.get()), "sink");
+    // The buffer the sink prerolls on.
+    g_signal_connect(Sink, "preroll-handoff", G_CALLBACK(+[](GstElement*, GstBuffer* B, GstPad* Pad, gpointer D) {
+                         auto& G = *static_cast<TGrab*>(D);
+                         std::lock_guard Guard(G.Lock);
+                         if (!G.Bytes.empty())
+                             return;
+                         GstMapInfo Map;
+                         if (gst_buffer_map(B, &Map, GST_MAP_READ)) {
+                             G.Bytes.assign(Map.data, Map.data + Map.size);
+                             gst_buffer_unmap(B, &Map);
+                         }
+                         G.Caps = gst_pad_get_current_caps(Pad);
+                     }),
+                     &Grab);
+    gst_object_unref(Sink);
+    gst_element_set_state(Pipeline.get(), GST_STATE_PAUSED);
+    GstState State = GST_STATE_NULL;
+    if (gst_element_get_state(Pipeline.get(), &State, nullptr, 10 * GST_SECOND) != GST_STATE_CHANGE_SUCCESS) {
+        Result.Error = "no preroll";
+    } else {
+        GstElement* Source = gst_bin_get_by_name(GST_BIN(Pipeline.get()), "source");
+        if (GstCaps* Caps = Source->numsrcpads > 0 ? gst_pad_get_current_caps(GST_PAD(Source->srcpads->data)) : nullptr) {
+            gint N = 0, D = 0;
+            Result.SourceAspect =
+                gst_structure_get_fraction(gst_caps_get_structure(Caps, 0), "pixel-aspect-ratio", &N, &D)
+                    ? std::to_string(N) + "/" + std::to_string(D)
+                    : "none";
+            gst_caps_unref(Caps);
+        }
+        gst_object_unref(Source);
+        std::lock_guard Guard(Grab.Lock);
+        const GstStructure* S = Grab.Caps ? gst_caps_get_structure(Grab.Caps, 0) : nullptr;
+        if (!S || !gst_structure_get_int(S, "width", &Result.Width) || !gst_structure_get_int(S, "height", &Result.Height)
+            || Grab.Bytes.size() != static_cast<size_t>(Result.Width) * Result.Height * 4)
+            Result.Error = "no picture";
+        else
+            Result.Pixels = Grab.Bytes;
+    }
+    gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
+    if (Grab.Caps)
+        gst_caps_unref(Grab.Caps);
+    return Result;
+}
+
+}  // namespace
+
+// Uncompressed pictures come out the right way up whether their rows are
+// stored bottom up (a positive height) or top down (a negative height),
+// and with caps a converter takes.
+TEST(AviSrc, UncompressedPicturesStandTheRightWayUp)
+{
+    REQUIRE_ELEMENTS("videoconvert", "fakesink");
+    struct TCase {
+        const char* Name;
+        TRawPictures Pictures;
+    };
+    const TCase Cases[] = {
+        {"24-bit, bottom up", {16, 8, 24, true}},
+        {"24-bit, top down", {16, 8, 24, false}},
+        // Rows of 18 bytes padded to 20.
+        {"24-bit, padded rows, bottom up", {6, 4, 24, true}},
+        {"32-bit, bottom up", {16, 8, 32, true}},
+        {"32-bit, top down", {16, 8, 32, false}},
+        {"green over yellow", {10, 6, 24, true, 0x00FF00, 0xFFFF00}},
+        // The frame's shape, which the framework's demuxer misreads.
+        {"top down with a frame shape", {16, 8, 24, false, 0xFF0000, 0x0000FF, 5, true}},
+    };
+    for (const TCase& C : Cases) {
+        TTempFile File(".avi", RawPicturesAVI(C.Pictures));
+        const TFirstPicture Picture = FirstPicture(File.Path());
+        ASSERT_EQ(Picture.Error, "") << C.Name;
+        EXPECT_EQ(Picture.Width, C.Pictures.Width) << C.Name;
+        EXPECT_EQ(Picture.Height, C.Pictures.Height) << C.Name;
+        for (int X : {0, C.Pictures.Width - 1}) {
+            EXPECT_EQ(Picture.At(X, 0), C.Pictures.Top) << C.Name << ", top row";
+            EXPECT_EQ(Picture.At(X, C.Pictures.Height / 2 - 1), C.Pictures.Top) << C.Name;
+            EXPECT_EQ(Picture.At(X, C.Pictures.Height / 2), C.Pictures.Bottom) << C.Name;
+            EXPECT_EQ(Picture.At(X, C.Pictures.Height - 1), C.Pictures.Bottom) << C.Name << ", bottom row";
+        }
+        EXPECT_TRUE(Picture.SourceAspect == "none" || Picture.SourceAspect == "1/1") << Picture.SourceAspect;
+    }
+}
+
+// ffmpeg writes uncompressed RGB top down, with a frame shape; the
+// framework's demuxer gives such files a pixel aspect ratio of -1/1, this
+// source none or square pixels.
+TEST(AviSrc, FfmpegRgbFilesPlayTheRightWayUp)
+{
+    REQUIRE_ELEMENTS("videoconvert", "fakesink");
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    for (const char* Format : {"bgr24", "bgra"}) {
+        TTempFile File(".avi");
+        // The colours made in the file's own format, so that they stay exact.
+        const std::string F = Format;
+        const std::string Command = "ffmpeg -v error -y -f lavfi -i 'color=c=red:s=160x60:r=10,format=" + F
+                                    + "[t];color=c=blue:s=160x60:r=10,format=" + F + "[b];[t][b]vstack' -t 1 "
+                                    "-c:v rawvideo -pix_fmt " + F + " '" + File.Path() + "'";
+        ASSERT_EQ(std::system(Command.c_str()), 0) << Format;
+        const TFirstPicture Picture = FirstPicture(File.Path());
+        ASSERT_EQ(Picture.Error, "") << Format;
+        ASSERT_EQ(Picture.Width, 160);
+        ASSERT_EQ(Picture.Height, 120);
+        EXPECT_EQ(Picture.At(0, 0), 0xFF0000u) << Format;
+        EXPECT_EQ(Picture.At(159, 59), 0xFF0000u) << Format;
+        EXPECT_EQ(Picture.At(0, 60), 0x0000FFu) << Format;
+        EXPECT_EQ(Picture.At(159, 119), 0x0000FFu) << Format;
+        EXPECT_TRUE(Picture.SourceAspect == "none" || Picture.SourceAspect == "1/1") << Picture.SourceAspect;
+    }
 }

@@ -2,8 +2,10 @@
 
 #include "AVIParser.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -13,6 +15,45 @@ void WriteDWord(const std::string& Path, int64_t At, uint32_t Value)
     const uint8_t Bytes[4] = {uint8_t(Value), uint8_t(Value >> 8), uint8_t(Value >> 16), uint8_t(Value >> 24)};
     File.seekp(At);
     File.write(reinterpret_cast<const char*>(Bytes), 4);
+}
+
+// Rewrites the offsets of the last third of the Count entries at Entries.
+// Chunk ids and lengths stay, so only the offsets lie.
+bool LieInLastThird(const std::string& Path, int64_t Entries, uint32_t Count, TAVIBreak Kind)
+{
+    std::vector<std::array<uint32_t, 4>> Index(Count);
+    {
+        std::ifstream In(Path, std::ios::binary);
+        In.seekg(Entries);
+        for (auto& Entry : Index)
+            for (uint32_t& Field : Entry) {
+                uint8_t B[4] = {};
+                In.read(reinterpret_cast<char*>(B), 4);
+                Field = GetLE32(B);
+            }
+        if (!In)
+            return false;
+    }
+    const uint32_t FileSize = static_cast<uint32_t>(std::filesystem::file_size(Path));
+    auto StreamOf = [&](uint32_t N) { return Index[N][0] & 0xFFFF; };
+    for (uint32_t N = Count - Count / 3; N < Count; ++N) {
+        uint32_t Offset = FileSize + 16 * N;
+        if (Kind == TAVIBreak::IndexAtOtherStream) {
+            // The nearest entry of another stream, looking back first.
+            uint32_t Other = N;
+            for (uint32_t Step = 1; Other == N && Step < Count; ++Step) {
+                if (Step <= N && StreamOf(N - Step) != StreamOf(N))
+                    Other = N - Step;
+                else if (N + Step < Count && StreamOf(N + Step) != StreamOf(N))
+                    Other = N + Step;
+            }
+            if (Other == N)
+                return false;
+            Offset = Index[Other][2];
+        }
+        WriteDWord(Path, Entries + 16 * static_cast<int64_t>(N) + 8, Offset);
+    }
+    return true;
 }
 
 }  // namespace
@@ -26,6 +67,10 @@ const char* BreakName(TAVIBreak Kind)
         return "garbage idx1";
     case TAVIBreak::WrongMoviSize:
         return "wrong movi size";
+    case TAVIBreak::IndexPastEnd:
+        return "index past the end";
+    case TAVIBreak::IndexAtOtherStream:
+        return "index at the other stream";
     }
     return "?";
 }
@@ -68,6 +113,9 @@ bool BreakAVI(const std::string& Path, TAVIBreak Kind)
         // the end and past "idx1".
         WriteDWord(Path, Movi + 4, 0x7FFFFFF0u);
         return true;
+    case TAVIBreak::IndexPastEnd:
+    case TAVIBreak::IndexAtOtherStream:
+        return Idx1 >= 0 && LieInLastThird(Path, Idx1 + 8, Idx1Size / 16, Kind);
     }
     return false;
 }

@@ -184,6 +184,58 @@ std::vector<uint8_t> IndexEntry(std::string_view Id, uint32_t Flags, uint32_t Of
     return W.Bytes;
 }
 
+std::vector<uint8_t> RawPicturesAVI(const TRawPictures& P)
+{
+    const uint32_t Stride = (static_cast<uint32_t>(P.Width) * P.BitCount + 31) / 32 * 4;
+    std::vector<uint8_t> Picture(static_cast<size_t>(Stride) * P.Height, 0);
+    for (int32_t Row = 0; Row < P.Height; ++Row) {
+        const uint32_t Colour = Row < P.Height / 2 ? P.Top : P.Bottom;
+        const int32_t Stored = P.BottomUp ? P.Height - 1 - Row : Row;
+        uint8_t* Line = Picture.data() + static_cast<size_t>(Stored) * Stride;
+        for (int32_t X = 0; X < P.Width; ++X) {
+            uint8_t* Pixel = Line + static_cast<size_t>(X) * (P.BitCount / 8);
+            Pixel[0] = static_cast<uint8_t>(Colour);  // blue, green, red
+            Pixel[1] = static_cast<uint8_t>(Colour >> 8);
+            Pixel[2] = static_cast<uint8_t>(Colour >> 16);
+        }
+    }
+    TRiffWriter W;
+    const size_t Riff = W.BeginRiff("AVI ");
+    const size_t Hdrl = W.BeginList("hdrl");
+    W.Chunk("avih", MainHeaderData(100000, static_cast<uint32_t>(P.Frames), 1, P.Width, P.Height));
+    const size_t Strl = W.BeginList("strl");
+    W.Chunk("strh", StreamHeaderData("vids", std::string_view("\0\0\0\0", 4), 1, 10, static_cast<uint32_t>(P.Frames)));
+    std::vector<uint8_t> Format = BitmapInfoData(P.Width, P.BottomUp ? P.Height : -P.Height, "");
+    Format[14] = static_cast<uint8_t>(P.BitCount);
+    const uint32_t ImageSize = static_cast<uint32_t>(Picture.size());
+    for (int I = 0; I < 4; ++I)
+        Format[20 + I] = static_cast<uint8_t>(ImageSize >> (8 * I));
+    W.Chunk("strf", Format);
+    if (P.VideoProperties) {
+        // Format, standard, refresh rate, total width and height, frame
+        // aspect (width : height), frame size, one field: its sizes and
+        // offsets.
+        const uint32_t W32 = static_cast<uint32_t>(P.Width), H32 = static_cast<uint32_t>(P.Height);
+        TRiffWriter V;
+        V.DWord(0).DWord(0).DWord(10).DWord(W32).DWord(H32).DWord((W32 << 16) | H32).DWord(W32).DWord(H32).DWord(1);
+        V.DWord(H32).DWord(W32).DWord(H32).DWord(W32).DWord(0).DWord(0).DWord(0).DWord(0);
+        W.Chunk("vprp", V.Bytes);
+    }
+    W.EndList(Strl);
+    W.EndList(Hdrl);
+    const size_t Movi = W.BeginList("movi");
+    std::vector<size_t> Chunks;
+    for (int N = 0; N < P.Frames; ++N)
+        Chunks.push_back(W.Chunk("00db", Picture));
+    W.EndList(Movi);
+    const size_t Idx1 = W.BeginChunk("idx1");
+    for (size_t At : Chunks)
+        W.Raw(IndexEntry("00db", 0x10, static_cast<uint32_t>(At - (Movi + 8)), ImageSize));
+    W.EndChunk(Idx1);
+    W.EndChunk(Riff, false);
+    return W.Bytes;
+}
+
 // The probe replaces the global allocator of the test program: it records
 // the largest single request while a probe is alive.
 namespace {

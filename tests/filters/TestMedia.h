@@ -65,6 +65,23 @@ std::vector<uint8_t> WaveFormatData(uint16_t Tag, uint16_t Channels, uint32_t Sa
 // One 16-byte idx1 entry.
 std::vector<uint8_t> IndexEntry(std::string_view Id, uint32_t Flags, uint32_t Offset, uint32_t Length);
 
+// An AVI of uncompressed RGB pictures at 10 per second with an index: each
+// picture's top half is Top, the rest Bottom (0xRRGGBB), 24 or 32 bits per
+// pixel, rows stored bottom up (a positive height, as most writers do) or
+// top down (a negative height, as ffmpeg does); with VideoProperties a
+// "vprp" chunk gives the frame's shape, as ffmpeg writes it.
+struct TRawPictures {
+    int32_t Width = 16;
+    int32_t Height = 8;
+    uint16_t BitCount = 24;
+    bool BottomUp = true;
+    uint32_t Top = 0xFF0000;
+    uint32_t Bottom = 0x0000FF;
+    int Frames = 5;
+    bool VideoProperties = false;
+};
+std::vector<uint8_t> RawPicturesAVI(const TRawPictures& P);
+
 // Runs a gst-launch style pipeline description to its end. Returns an
 // empty string on success, otherwise why it failed. Elements is the list
 // of factory names the description needs; MissingElement tells the first
