@@ -716,9 +716,11 @@ TEST_F(GraphHelper, ElementsAreListedAndFoundAgainByName)
     EXPECT_TRUE(Factories.count("avdec_h264"));
     EXPECT_TRUE(Factories.count("videobalance"));
 
-    // The dialog of a listed element opens (closed again at once here).
+    // The dialog of a listed element opens once the graph's call has
+    // returned, never inside it (closed again at once here).
     std::string Shown;
-    QTimer::singleShot(0, [&] {
+    QTimer Closer;
+    QObject::connect(&Closer, &QTimer::timeout, [&] {
         if (QWidget* Dialog = QApplication::activeModalWidget()) {
             if (auto* Props = dynamic_cast<TPropertyDialog*>(Dialog))
                 if (auto* Name = qobject_cast<QLineEdit*>(Props->Editor("name")))
@@ -730,6 +732,10 @@ TEST_F(GraphHelper, ElementsAreListedAndFoundAgainByName)
     const auto It = std::find_if(Rows.begin(), Rows.end(), [&](const TGraphElementInfo& R) { return R.Factory == Decoder; });
     ASSERT_NE(It, Rows.end());
     EXPECT_TRUE(ShowGraphElementSettings(*Graph, It->Name));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog opened inside the graph's call";
+    Closer.start(10);
+    ASSERT_TRUE(WaitFor([&] { return !Shown.empty(); }, 5000)) << "the dialog did not open";
+    Closer.stop();
     EXPECT_TRUE(It->Name.size() > Shown.size() && It->Name.substr(It->Name.size() - Shown.size()) == Shown)
         << "the dialog is the element's at " << It->Name << ", not " << Shown;
     EXPECT_FALSE(ShowGraphElementSettings(*Graph, "no-such-element"));
