@@ -233,7 +233,9 @@ TEST_F(TPlayerDSFixture, BrokenAVIFilesPlayAndSeek)
         TAVIBreak Kind;
         bool OwnSource;  // the framework's demuxer misreads it
     };
-    const TCase Cases[] = {{TAVIBreak::CutInMovi, true}, {TAVIBreak::GarbageIdx1, true}, {TAVIBreak::WrongMoviSize, true}};
+    const TCase Cases[] = {{TAVIBreak::CutInMovi, true},    {TAVIBreak::GarbageIdx1, true},
+                           {TAVIBreak::WrongMoviSize, true}, {TAVIBreak::IndexPastEnd, true},
+                           {TAVIBreak::IndexAtOtherStream, true}};
     // Seeks go where they are asked; the source itself restarts at the key
     // frame before and shows nothing before the target.
     Settings.WriteString("Seek.KeyFrameSeek", "0");
