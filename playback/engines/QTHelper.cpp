@@ -46,7 +46,8 @@ bool TQTHelper::Load()
         return true;
     for (const std::string& Candidate : FCandidates) {
         // Local: the library's symbols never stand in for anyone else's.
-        FHandle = dlopen(Candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Never unmapped: closing the handle only gives back this reference.
+        FHandle = dlopen(Candidate.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (FHandle) {
             FLoadedFrom = Candidate;
             break;
@@ -106,15 +107,14 @@ void TQTHelper::Unload()
     static_cast<TMovieEntryPoints&>(*this) = {};
     if (!FHandle)
         return;
-    // Code of the library may still run for a client that was not ended:
-    // its reference is kept for good, so the library stays mapped.
     if (FClients > 0 || FPinned)
         LogWrite("TQTHelper.Unload: " +
                  (FClients > 0 ? std::to_string(FClients) + " clients of the library were not ended"
-                               : std::string("a client of the library could not be ended")) +
-                 ", it stays loaded until the program ends");
-    else
-        dlclose(FHandle);
+                               : std::string("a client of the library could not be ended")));
+    // The library stays mapped (loaded never to be deleted): code of it may
+    // still run for a client that was not ended, and its own libraries leave
+    // exit handlers behind.
+    dlclose(FHandle);
     FHandle = nullptr;
     FLoadedFrom.clear();
     FClients = 0;

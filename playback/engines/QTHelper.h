@@ -1,10 +1,11 @@
 // The movie library of the second engine (libmpv), loaded at run time and
-// never linked: the program runs on machines without it, and nothing of it
-// stays in memory between movies. Every entry point is resolved by name; one
-// the library lacks stays empty and whatever needs it does nothing. The
-// library is freed only when it has said that it is done: its clients are
-// made and ended here, and an ended client is one whose terminate call has
-// returned (the library joins its own threads in it).
+// never linked: the program runs on machines without it. Every entry point
+// is resolved by name; one the library lacks stays empty and whatever needs
+// it does nothing. Its clients are made and ended here (an ended client is
+// one whose terminate call has returned). Once loaded, the library stays in
+// the process to its end: unmapping it, even after every client's terminate
+// had returned, crashed the process at exit about one time in three (its
+// own libraries leave exit handlers behind).
 #pragma once
 
 #include <mpv/client.h>
@@ -62,14 +63,13 @@ public:
     void DestroyClient(mpv_handle* Client);
     // Clients made and not yet ended.
     int Clients() const { return FClients; }
-    // Empties every entry point and frees the library, unless a client of
-    // it was not ended: then it stays loaded until the program ends;
-    // idempotent.
+    // Empties every entry point and gives back this helper's reference to
+    // the library, which stays mapped; idempotent.
     void Unload();
     bool Loaded() const { return FHandle != nullptr; }
     // The candidate that loaded; empty while nothing is loaded.
     const std::string& LoadedFrom() const { return FLoadedFrom; }
-    // True when one of Candidates loads; it is unloaded again at once.
+    // True when one of Candidates loads (it then stays in the process).
     static bool Available(const std::vector<std::string>& Candidates = DefaultMovieLibraryCandidates());
 
 private:

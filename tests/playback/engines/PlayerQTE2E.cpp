@@ -176,7 +176,6 @@ protected:
 
 TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
 {
-    ASSERT_FALSE(LibraryMapped());
     TPlayerQT& P = Make();
     P.LoadFile(Movie);
     EXPECT_TRUE(Outcomes.empty()) << "the library loads the movie while the main loop runs";
@@ -242,16 +241,15 @@ TEST_F(TMovieFixture, PlaysInTheVideoControlPausesSeeksAndGoesOnAtTheEnd)
     EXPECT_EQ(Told(TOutcomeKind::FailedWhilePlaying), 0);
 
     P.Close();
-    EXPECT_FALSE(LibraryMapped()) << "the library stays unloaded between movies";
+    EXPECT_EQ(P.QuickTime().Clients(), 0) << "the movie's client is ended";
     EXPECT_FALSE(Video->VideoActive()) << "the logo is back";
     EXPECT_EQ(P.MovieWindow(), nullptr);
     EXPECT_EQ(VideoWindow.OnResize, nullptr);
 
-    // The next movie loads the library again.
+    // The next movie finds the library still there.
     ASSERT_TRUE(Loads(P, Movie));
     EXPECT_TRUE(LibraryMapped());
     Player.reset();
-    EXPECT_FALSE(LibraryMapped());
 }
 
 TEST_F(TMovieFixture, FollowsTheVideoControlIntoANewSkin)
@@ -335,7 +333,7 @@ TEST_F(TMovieFixture, AFileTheLibraryCannotReadFailsAndUnloadsIt)
     EXPECT_EQ(Outcomes[0].Kind, TOutcomeKind::Failed);
     EXPECT_EQ(Outcomes[0].Reason, LoadReason::NotMedia);
     EXPECT_FALSE(Outcomes[0].Detail.empty());
-    EXPECT_FALSE(LibraryMapped());
+    EXPECT_EQ(P.QuickTime().Clients(), 0);
     EXPECT_EQ(P.MovieWindow(), nullptr);
     EXPECT_FALSE(Video->VideoActive());
     EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
@@ -358,7 +356,6 @@ TEST_F(TMovieFixture, ALoadClosedBeforeItsOutcomeNeverSettlesAndLeavesNothing)
         P.Close();
         EXPECT_FALSE(P.Loading());
         EXPECT_EQ(P.QuickTime().Clients(), 0) << Delay;
-        EXPECT_FALSE(LibraryMapped()) << Delay;
         EXPECT_EQ(P.MovieWindow(), nullptr) << Delay;
         EXPECT_FALSE(Video->VideoActive()) << "the logo stays: " << Delay;
         Settle(1000);
@@ -418,7 +415,7 @@ TEST_F(TMovieFixture, ASoundThatCannotReachAnOutputStopsTheMovieWithAnError)
     EXPECT_EQ(Told(TOutcomeKind::Ended), 0) << "an error is no end of the movie";
     EXPECT_TRUE(TakeQueue().empty());
     P.Close();
-    EXPECT_FALSE(LibraryMapped());
+    EXPECT_EQ(P.QuickTime().Clients(), 0);
 }
 
 }  // namespace

@@ -100,11 +100,10 @@ TEST(MovieLibrary, LookedForBySystemSearchThenBesideTheProgramUnlessOverridden)
     EXPECT_TRUE(MovieLibraryCandidates("/opt/valmora/", "").empty());
 }
 
-TEST(MovieLibrary, LoadsResolvesAndLeavesTheProcessWhenUnloaded)
+TEST(MovieLibrary, LoadsResolvesAndStaysInTheProcessWhenUnloaded)
 {
     if (!TQTHelper::Available({"libmpv.so.2"}))
         GTEST_SKIP() << "libmpv.so.2 is not installed";
-    ASSERT_FALSE(LibraryMapped());
     TQTHelper Helper({"/nonexistent/libmpv.so.2", "libmpv.so.2"});
     ASSERT_TRUE(Helper.Load());
     EXPECT_EQ(Helper.LoadedFrom(), "libmpv.so.2");
@@ -119,7 +118,7 @@ TEST(MovieLibrary, LoadsResolvesAndLeavesTheProcessWhenUnloaded)
     Helper.Unload();
     EXPECT_FALSE(Helper.Loaded());
     EXPECT_EQ(Helper.Create, nullptr);
-    EXPECT_FALSE(LibraryMapped());
+    EXPECT_TRUE(LibraryMapped()) << "the library stays in the process";
     Helper.Unload();  // idempotent
 }
 
@@ -140,24 +139,29 @@ TEST(MovieLibrary, NothingToLoadMakesTheMovieFailWithNothingRegistered)
     Player.DoSeek(5 * Second);  // no client: nothing happens
 }
 
-TEST(MovieLibrary, FreedOnceItsClientHasEnded)
+// A client is ended when the library's terminate call has returned; the
+// library then stays mapped (unmapping it crashed the process at exit one
+// time in three), and loads again at once for the next movie.
+TEST(MovieLibrary, AClientEndsAndTheLibraryStaysForTheNextMovie)
 {
     if (!TQTHelper::Available({"libmpv.so.2"}))
         GTEST_SKIP() << "libmpv.so.2 is not installed";
-    ASSERT_FALSE(LibraryMapped());
     TQTHelper Helper({"libmpv.so.2"});
-    ASSERT_TRUE(Helper.Load());
-    mpv_handle* Client = Helper.CreateClient();
-    ASSERT_NE(Client, nullptr);
-    // Started, so that the library's threads run.
-    for (const char* Option : {"vo", "ao"})
-        Helper.SetOptionString(Client, Option, "null");
-    ASSERT_GE(Helper.Initialize(Client), 0);
-    EXPECT_EQ(Helper.Clients(), 1);
-    Helper.DestroyClient(Client);
-    EXPECT_EQ(Helper.Clients(), 0);
-    Helper.Unload();
-    EXPECT_FALSE(LibraryMapped());
+    for (int Movie = 0; Movie < 2; ++Movie) {
+        ASSERT_TRUE(Helper.Load());
+        mpv_handle* Client = Helper.CreateClient();
+        ASSERT_NE(Client, nullptr);
+        // Started, so that the library's threads run.
+        for (const char* Option : {"vo", "ao"})
+            Helper.SetOptionString(Client, Option, "null");
+        ASSERT_GE(Helper.Initialize(Client), 0);
+        EXPECT_EQ(Helper.Clients(), 1);
+        Helper.DestroyClient(Client);
+        EXPECT_EQ(Helper.Clients(), 0);
+        Helper.Unload();
+        EXPECT_EQ(Helper.Create, nullptr);
+        EXPECT_TRUE(LibraryMapped());
+    }
 }
 
 TEST(MovieLibrary, StaysLoadedForGoodWhenAClientWasNotEnded)
@@ -259,7 +263,6 @@ TEST_F(TMovieLoadFixture, AFileTheLibraryCannotPlayFailsWithAReasonWhileTheMainL
         EXPECT_EQ(Outcomes[0].Detail, Case.Detail) << Case.File;
         EXPECT_FALSE(Player->Loading());
         EXPECT_EQ(Player->QuickTime().Clients(), 0);
-        EXPECT_FALSE(LibraryMapped()) << Case.File;
         EXPECT_EQ(Entities.GetHolder("Player.Play")->Entity, nullptr);
     }
 }
@@ -279,7 +282,6 @@ TEST_F(TMovieLoadFixture, AFileThatNeverAnswersFailsAfterTheWatchdogWhileTheMain
     // Ten seconds of waiting, with the main loop served all along.
     EXPECT_GT(Turns, 20);
     EXPECT_EQ(Player->QuickTime().Clients(), 0);
-    EXPECT_FALSE(LibraryMapped());
     ReleasePipe(Pipe);
 }
 
@@ -295,7 +297,6 @@ TEST_F(TMovieLoadFixture, ACancelledLoadNeverSettlesAndLeavesNoClient)
         Player->Close();
         EXPECT_FALSE(Player->Loading());
         EXPECT_EQ(Player->QuickTime().Clients(), 0) << File;
-        EXPECT_FALSE(LibraryMapped()) << File;
         Settle(500);
         EXPECT_TRUE(Outcomes.empty()) << File;
     }
