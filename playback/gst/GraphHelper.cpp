@@ -280,6 +280,9 @@ struct TGraphHelper::TImpl {
         if (Window) {
             // The sink may still draw into it until the graph is at NULL:
             // it is destroyed on the main thread after that.
+            // Its expose events must not reach this graph, which may end
+            // on the reaper before the window does.
+            Window->OnExpose = nullptr;
             WindowId = 0;
             RetiredWindow = std::move(Window);
         }
