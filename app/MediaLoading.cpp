@@ -6,28 +6,62 @@
 #include "PlayerDS.h"
 #include "VideoWindow.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
 
-// The English sentence of each reason, for a language table without it.
+// The English sentence of each reason, for a language table without it,
+// and the few words a note on a skipped file gives.
 struct TReasonText {
     const char* Key;
     const char* English;
+    const char* Short;
 };
-constexpr std::array<TReasonText, 10> ReasonTexts{{
-    {LoadReason::Failed, "File \"%s\" can not be loaded."},
-    {LoadReason::NotMedia, "\"%s\" is not a media file."},
-    {LoadReason::Unreadable, "\"%s\" cannot be read: it is gone, or you may not open it."},
-    {LoadReason::NoAnswer, "\"%s\" does not answer: the disk or share it is on has stopped responding."},
-    {LoadReason::MissingDecoder, "No decoder on this computer can play \"%s\"."},
-    {LoadReason::DiscUnplayable, "The disc \"%s\" cannot be played."},
-    {LoadReason::PlayDecoder, "\"%s\" stopped playing: its picture or sound could not be decoded."},
-    {LoadReason::PlayRead, "\"%s\" stopped playing: the file could no longer be read."},
-    {LoadReason::PlayOutput, "\"%s\" stopped playing: the sound or picture output failed."},
-    {LoadReason::PlayFailed, "\"%s\" stopped playing because of an error."},
+constexpr std::array<TReasonText, 11> ReasonTexts{{
+    {LoadReason::Failed, "File \"%s\" can not be loaded.", "could not be loaded"},
+    {LoadReason::NotFound, "\"%s\" was not found.", "not found"},
+    {LoadReason::NotMedia, "\"%s\" is not a media file.", "damaged or not a media file"},
+    {LoadReason::Unreadable, "\"%s\" cannot be read: it is gone, or you may not open it.", "cannot be read"},
+    {LoadReason::NoAnswer, "\"%s\" does not answer: the disk or share it is on has stopped responding.",
+     "does not answer"},
+    {LoadReason::MissingDecoder, "No decoder on this computer can play \"%s\".",
+     "needs a decoder that is not installed"},
+    {LoadReason::DiscUnplayable, "The disc \"%s\" cannot be played.", "cannot be played"},
+    {LoadReason::PlayDecoder, "\"%s\" stopped playing: its picture or sound could not be decoded.", "stopped playing"},
+    {LoadReason::PlayRead, "\"%s\" stopped playing: the file could no longer be read.", "stopped playing"},
+    {LoadReason::PlayOutput, "\"%s\" stopped playing: the sound or picture output failed.", "stopped playing"},
+    {LoadReason::PlayFailed, "\"%s\" stopped playing because of an error.", "stopped playing"},
 }};
+
+const TReasonText& ReasonRow(std::string_view Key)
+{
+    for (const TReasonText& Row : ReasonTexts)
+        if (Key == Row.Key)
+            return Row;
+    return ReasonTexts[0];
+}
+
+// The table's text for Key, else the English one.
+std::string TextFor(const TFindText& FindText, const std::string& Key, const char* English)
+{
+    std::optional<std::string> Text = FindText ? FindText(Key) : std::nullopt;
+    return Text ? *Text : English;
+}
+
+// Text with its first "%s" (or "%d") replaced.
+std::string Fill(std::string Text, std::string_view Mark, const std::string& Value)
+{
+    if (const size_t At = Text.find(Mark); At != std::string::npos)
+        Text.replace(At, Mark.size(), Value);
+    return Text;
+}
+
+// How many skipped files a note names before it only counts the rest.
+constexpr size_t SkippedNamed = 5;
 
 // The name a user knows the medium by: a disc by its folder.
 std::string DisplayName(const std::string& FileName)
@@ -57,19 +91,53 @@ std::string LoadFailureText(const std::string& FileName)
 std::string OutcomeMessage(const TLoadOutcome& Outcome, const TFindText& FindText)
 {
     const std::string Key = Outcome.Reason.empty() ? std::string(LoadReason::Failed) : Outcome.Reason;
-    std::optional<std::string> Sentence = FindText ? FindText(Key) : std::nullopt;
-    if (!Sentence) {
-        for (const TReasonText& Row : ReasonTexts)
-            if (Key == Row.Key)
-                Sentence = Row.English;
-    }
-    if (!Sentence)
-        Sentence = ReasonTexts[0].English;
-    std::string Text = *Sentence;
-    if (const size_t At = Text.find("%s"); At != std::string::npos)
-        Text.replace(At, 2, DisplayName(Outcome.FileName));
+    const TReasonText& Row = ReasonRow(Key);
+    std::string Text = Fill(TextFor(FindText, Row.Key == Key ? Key : Row.Key, Row.English), "%s",
+                            DisplayName(Outcome.FileName));
     if (!Outcome.Detail.empty())
         Text += "\n" + Outcome.Detail;
+    return Text;
+}
+
+bool MissingLocalFile(const std::string& FileName)
+{
+    if (FileName.empty() || FileName.front() != '/')
+        return false;
+    struct stat Info {};
+    return ::stat(FileName.c_str(), &Info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+TFailureAction FailureActionFor(const TLoadOutcome& Outcome, TLoadCause Cause)
+{
+    TFailureAction Action;
+    if (Outcome.Kind == TOutcomeKind::FailedWhilePlaying || Cause == TLoadCause::MovedOn) {
+        Action.MoveOn = true;
+        return Action;
+    }
+    Action.Alert = true;
+    // The look-up is for a stream whose format is known and that no decoder
+    // here takes; a damaged or unknown file is not one.
+    Action.LookUp = Outcome.Reason == LoadReason::MissingDecoder && !Outcome.MissingCodecs.empty();
+    return Action;
+}
+
+std::string SkippedNote(const std::vector<TLoadOutcome>& Skipped, const TFindText& FindText)
+{
+    const auto Line = [&FindText](const TLoadOutcome& Outcome) {
+        const TReasonText& Row = ReasonRow(Outcome.Reason);
+        return "\"" + DisplayName(Outcome.FileName) + "\": " + TextFor(FindText, "Load.Skip." + std::string(Row.Key).substr(Row.Key[0] == 'L' ? 5 : 0), Row.Short);
+    };
+    if (Skipped.empty())
+        return {};
+    if (Skipped.size() == 1)
+        return Fill(TextFor(FindText, "Load.SkippedOne", "Skipped %s."), "%s", Line(Skipped.front()));
+    std::string Text = Fill(TextFor(FindText, "Load.SkippedMany", "%d files were skipped:"), "%d",
+                            std::to_string(Skipped.size()));
+    for (size_t I = 0; I < Skipped.size() && I < SkippedNamed; ++I)
+        Text += "\n" + Line(Skipped[I]);
+    if (Skipped.size() > SkippedNamed)
+        Text += "\n" + Fill(TextFor(FindText, "Load.SkippedMore", "and %d more."), "%d",
+                            std::to_string(Skipped.size() - SkippedNamed));
     return Text;
 }
 
@@ -131,6 +199,18 @@ void TMediaLoading::OnLoadFromPlayList(TEntityHolder*)
         LogWrite("-TAppManager.OnLoadFromPlayList(Empty)");
         return;
     }
+    FCause = !FHooks.CurrentChosen || FHooks.CurrentChosen() ? TLoadCause::Chosen : TLoadCause::MovedOn;
+    // A file the user picks ends a run of skipped ones: he hears of them now.
+    if (FCause == TLoadCause::Chosen)
+        TellSkipped();
+    if (FHooks.IsMissing && FHooks.IsMissing(File)) {
+        TLoadOutcome Outcome;
+        Outcome.FileName = File;
+        Outcome.Reason = LoadReason::NotFound;
+        KeepOutcome(Outcome);
+        LogWrite("-TAppManager.OnLoadFromPlayList(NotFound)");
+        return;
+    }
     FPlayer = FMakeEngine(ChooseEngine(File));
     if (!FPlayer) {
         TLoadOutcome Outcome;
@@ -190,8 +270,10 @@ void TMediaLoading::Loaded(const TLoadOutcome& Outcome)
     MirrorPlayState();
     Entities().SetText("Application.Title", Entities().GetText("Player.Title"));
     LogWrite("-TAppManager.LoadOutcome(Loaded)");
-    // It plays what it can; the first stream it cannot is looked up.
-    if (!Outcome.MissingCodecs.empty())
+    TellSkipped();
+    // It plays what it can; the first stream it cannot is looked up, unless
+    // the playlist got here on its own: nothing holds an album up.
+    if (!Outcome.MissingCodecs.empty() && FCause == TLoadCause::Chosen)
         ShowMissingDecoder(Outcome.MissingCodecs.front());
 }
 
@@ -201,12 +283,38 @@ void TMediaLoading::LoadFailed(const TLoadOutcome& Outcome)
     FreePlayer();
     FState = TSessionState::Failed;
     MirrorPlayState();
+    const TFailureAction Action = FailureActionFor(Outcome, FCause);
+    if (Action.MoveOn) {
+        if (!SkipFailed(Outcome))
+            TellSkipped();
+        return;
+    }
     const uint64_t Session = FSession;
-    if (FHooks.ShowAlert)
+    if (Action.Alert && FHooks.ShowAlert)
         FHooks.ShowAlert(OutcomeMessage(Outcome, FHooks.FindText));
-    // Only a file that is there but that nothing here plays is looked up.
-    if (Session == FSession && Outcome.Reason == LoadReason::MissingDecoder && !Outcome.MissingCodecs.empty())
+    if (Session == FSession && Action.LookUp)
         ShowMissingDecoder(Outcome.MissingCodecs.front());
+}
+
+bool TMediaLoading::SkipFailed(const TLoadOutcome& Outcome)
+{
+    FSkipped.push_back(Outcome);
+    // Once every entry has failed in a row, a repeating list has nothing
+    // left to try.
+    const int Count = FHooks.EntryCount ? FHooks.EntryCount() : 0;
+    if (FSkipped.size() >= static_cast<size_t>(std::max(Count, 1)))
+        return false;
+    return FHooks.LoadNext && FHooks.LoadNext();
+}
+
+void TMediaLoading::TellSkipped()
+{
+    if (FSkipped.empty())
+        return;
+    const std::string Note = SkippedNote(FSkipped, FHooks.FindText);
+    FSkipped.clear();
+    if (FHooks.ShowNotice)
+        FHooks.ShowNotice(Note);
 }
 
 void TMediaLoading::PlayFailed(const TLoadOutcome& Outcome)

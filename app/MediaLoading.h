@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class TEngineKind { DirectShow, DVD, QuickTime };
 
@@ -35,6 +36,30 @@ using TFindText = std::function<std::optional<std::string>(std::string_view Key)
 // English, then the framework's words on a line of their own.
 std::string OutcomeMessage(const TLoadOutcome& Outcome, const TFindText& FindText);
 
+// Who made the playlist's current entry current: the user, picking this
+// very file (a double click, the one file opened), or the playlist moving on
+// (the end of a file, Next, the first entry of an album just opened).
+enum class TLoadCause { Chosen, MovedOn };
+
+// What the player does about an outcome that is a failure.
+struct TFailureAction {
+    bool Alert = false;   // a message the user closes before anything else
+    bool LookUp = false;  // then the missing decoder's look-up window
+    bool MoveOn = false;  // the playlist goes on, the failure told in a note
+};
+// A file the user picked is reported with the alert; one the playlist moved
+// on to never holds the album up behind a window.
+TFailureAction FailureActionFor(const TLoadOutcome& Outcome, TLoadCause Cause);
+
+// The note for entries the playlist went past without playing them: each
+// file's name with a few words of why, the first few of a long run and how
+// many more there were.
+std::string SkippedNote(const std::vector<TLoadOutcome>& Skipped, const TFindText& FindText);
+
+// A local path that names nothing (no such file or folder): no engine is
+// worth starting for it. Addresses are never missing.
+bool MissingLocalFile(const std::string& FileName);
+
 // Where a session stands.
 enum class TSessionState { Idle, Loading, Playing, Ended, Failed };
 
@@ -50,6 +75,15 @@ struct TMediaLoadingHooks {
     std::function<void(const std::string&)> ShowNotice;
     // Shows a skin window by id and returns when it has closed.
     std::function<void(const std::string&)> ShowModalById;
+    // Whether the user picked the current entry himself.
+    std::function<bool()> CurrentChosen;
+    // Makes the playlist's next entry current and queues its load; false
+    // at the end of a list that does not repeat.
+    std::function<bool()> LoadNext;
+    // Whether a file is plainly not there.
+    std::function<bool(const std::string&)> IsMissing;
+    // How many entries the playlist holds.
+    std::function<int()> EntryCount;
 };
 
 class TMediaLoading {
@@ -92,6 +126,11 @@ private:
     // The web look-up window for the first missing decoder; last call of
     // an outcome, since anything may happen while it is open.
     void ShowMissingDecoder(const std::string& Key);
+    // Goes past a file the playlist moved on to; false when there is no
+    // entry left to try.
+    bool SkipFailed(const TLoadOutcome& Outcome);
+    // The note on the files gone past, if any, once their run has ended.
+    void TellSkipped();
 
     TPlayerContext FContext;
     TEngineFactory FMakeEngine;
@@ -99,6 +138,9 @@ private:
     std::unique_ptr<TPlayer> FPlayer;
     TSessionState FState = TSessionState::Idle;
     uint64_t FSession = 0;
+    TLoadCause FCause = TLoadCause::Chosen;
+    // The run of entries gone past without playing, told when it ends.
+    std::vector<TLoadOutcome> FSkipped;
     // Outcomes waiting for the queue, each with its session.
     std::vector<std::pair<uint64_t, TLoadOutcome>> FOutcomes;
 };

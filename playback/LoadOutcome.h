@@ -18,6 +18,7 @@ enum class TOutcomeKind {
 // Language keys of the reasons; each text takes the file name for "%s".
 namespace LoadReason {
 inline constexpr const char* Failed = "Load.Failed";                // nothing more is known
+inline constexpr const char* NotFound = "Load.NotFound";            // no such file
 inline constexpr const char* NotMedia = "Load.NotMedia";            // empty, or no media at all
 inline constexpr const char* Unreadable = "Load.Unreadable";        // gone, or not ours to read
 inline constexpr const char* NoAnswer = "Load.NoAnswer";            // reading it never came back

@@ -335,6 +335,20 @@ void TPlayList::LoadIndex(int32_t Index)
     FEntities.PushToQueue("Application.LoadFromPlayList");
 }
 
+bool TPlayList::LoadNext()
+{
+    if (Entries.empty())
+        return false;
+    int64_t I = static_cast<int64_t>(Current) + 1;
+    if (I >= Count()) {
+        if (!RepeatOn())
+            return false;
+        I = 0;
+    }
+    LoadIndex(static_cast<int32_t>(I));
+    return true;
+}
+
 std::string TPlayList::GetCurrentFileName() const
 {
     return InRange(Current, Entries.size()) ? Entries[static_cast<size_t>(Current)].FileName : std::string();
@@ -378,18 +392,13 @@ void TPlayList::OnLoad(TEntityHolder*)
 {
     LogWrite("+TPlayList.OnLoad");
     const std::string Param = FEntities.GetText("PlayList.Load");
+    // A list just filled with one file holds the file the user opened.
+    CurrentChosen = SameText(Param, "Selected") || (Current < 0 && Count() == 1);
     if (SameText(Param, "Selected"))
         LoadIndex(Selected);
-    if (SameText(Param, "Next") && Count() > 0) {
-        int64_t I = static_cast<int64_t>(Current) + 1;
-        if (I >= Count()) {
-            if (!RepeatOn()) {
-                LogWrite("-TPlayList.OnLoad(NoNext)");
-                return;
-            }
-            I = 0;
-        }
-        LoadIndex(static_cast<int32_t>(I));
+    if (SameText(Param, "Next") && Count() > 0 && !LoadNext()) {
+        LogWrite("-TPlayList.OnLoad(NoNext)");
+        return;
     }
     if (SameText(Param, "Prev") && Count() > 0) {
         int64_t I = static_cast<int64_t>(Current) - 1;

@@ -73,6 +73,9 @@ public:
     TEntries Entries;
     int32_t Current = -1;   // the entry being played, -1 for none
     int32_t Selected = -1;  // the highlighted row, -1 for none
+    // Whether the user picked the current entry himself (a double click,
+    // the one file just opened), not the list moving on to it.
+    bool CurrentChosen = false;
 
     int32_t Count() const { return static_cast<int32_t>(Entries.size()); }
 
@@ -104,6 +107,9 @@ public:
     // The same with another order of the keys.
     void SortBy(std::string_view Key, const std::function<bool(std::string_view, std::string_view)>& Less);
     void LoadIndex(int32_t Index);
+    // Makes the entry after the current one current and queues its load,
+    // round to the first when the list repeats; false at the end.
+    bool LoadNext();
     std::string GetCurrentFileName() const;
     void Changed();
     std::vector<std::string> SelectFiles();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -71,11 +73,26 @@ struct TMediaLoadingFixture : ::testing::Test {
             if (WhileModal)
                 WhileModal();
         };
+        Hooks.CurrentChosen = [this] { return Chosen; };
+        Hooks.LoadNext = [this] {
+            if (Album.empty())
+                return false;
+            if (++Index >= static_cast<int>(Album.size())) {
+                if (!Repeat)
+                    return false;
+                Index = 0;
+            }
+            Current = Album[static_cast<size_t>(Index)];
+            Entities.PushToQueue("Application.LoadFromPlayList");
+            return true;
+        };
+        Hooks.EntryCount = [this] { return static_cast<int>(Album.size()); };
+        Hooks.IsMissing = [this](const std::string& File) { return File.find("missing") != std::string::npos; };
         Loading = std::make_unique<TMediaLoading>(
             Context,
             [this](TEngineKind Kind) {
                 Kinds.push_back(Kind);
-                auto Engine = std::make_unique<TScriptedEngine>(Context, Log, AtOnce);
+                auto Engine = std::make_unique<TScriptedEngine>(Context, Log, OutcomeFor ? OutcomeFor(Current) : AtOnce);
                 Engines.push_back(Engine.get());
                 return Engine;
             },
@@ -102,7 +119,19 @@ struct TMediaLoadingFixture : ::testing::Test {
     TStringEntity Title{""};
     TBaseEntity Timer{0, 0, 0};
     std::vector<std::string> PlayListCommands;
-    void OnPlayListLoad(TEntityHolder*) { PlayListCommands.push_back(PlayListLoad.Text); }
+    void OnPlayListLoad(TEntityHolder*)
+    {
+        PlayListCommands.push_back(PlayListLoad.Text);
+        // An album moves on as the playlist would.
+        if (PlayListLoad.Text == "Next" && !Album.empty()) {
+            Chosen = false;
+            if (Index + 1 < static_cast<int>(Album.size()) || Repeat) {
+                Index = (Index + 1) % static_cast<int>(Album.size());
+                Current = Album[static_cast<size_t>(Index)];
+                Entities.PushToQueue("Application.LoadFromPlayList");
+            }
+        }
+    }
     TStringEntity PlayListLoad{"", TEntityEvent(this, &TMediaLoadingFixture::OnPlayListLoad)};
     std::unique_ptr<TMediaLoading> Loading;
     std::vector<std::string> Log;
@@ -114,6 +143,22 @@ struct TMediaLoadingFixture : ::testing::Test {
     std::vector<TScriptedEngine*> Engines;
     std::string Current;
     std::optional<TLoadOutcome> AtOnce = Outcome(TOutcomeKind::Loaded);
+    // The outcome of each file, when set; else AtOnce for all.
+    std::function<std::optional<TLoadOutcome>(const std::string&)> OutcomeFor;
+    // A playlist the loading moves on through; the user picked its current
+    // entry when Chosen.
+    std::vector<std::string> Album;
+    int Index = -1;
+    bool Chosen = true;
+    bool Repeat = false;
+    // Plays Album from its first entry as the playlist would after it was
+    // opened, running the queue until it is quiet.
+    void PlayAlbum()
+    {
+        Chosen = false;
+        Index = 0;
+        Load(Album.front());
+    }
 };
 
 TEST(ChooseEngine, ByExtensionIgnoringCase)
@@ -388,3 +433,147 @@ TEST_F(TMediaLoadingFixture, EveryKindGetsAnEngine)
 }
 
 }  // namespace
+
+TEST(FailureActionFor, APickedFileAlertsAndAnAlbumGoesOn)
+{
+    struct TCase {
+        TOutcomeKind Kind;
+        const char* Reason;
+        std::vector<std::string> Missing;
+        TLoadCause Cause;
+        bool Alert, LookUp, MoveOn;
+    };
+    const TCase Cases[] = {
+        {TOutcomeKind::Failed, LoadReason::NotFound, {}, TLoadCause::Chosen, true, false, false},
+        {TOutcomeKind::Failed, LoadReason::NotMedia, {}, TLoadCause::Chosen, true, false, false},
+        {TOutcomeKind::Failed, LoadReason::MissingDecoder, {"audc=55"}, TLoadCause::Chosen, true, true, false},
+        // A decoder is looked up only for a stream it knows.
+        {TOutcomeKind::Failed, LoadReason::MissingDecoder, {}, TLoadCause::Chosen, true, false, false},
+        {TOutcomeKind::Failed, LoadReason::NotMedia, {"ext=mp3"}, TLoadCause::Chosen, true, false, false},
+        {TOutcomeKind::Failed, LoadReason::NoAnswer, {}, TLoadCause::Chosen, true, false, false},
+        // The playlist moving on never stops behind a window.
+        {TOutcomeKind::Failed, LoadReason::NotFound, {}, TLoadCause::MovedOn, false, false, true},
+        {TOutcomeKind::Failed, LoadReason::NotMedia, {}, TLoadCause::MovedOn, false, false, true},
+        {TOutcomeKind::Failed, LoadReason::MissingDecoder, {"audc=55"}, TLoadCause::MovedOn, false, false, true},
+        {TOutcomeKind::Failed, LoadReason::NoAnswer, {}, TLoadCause::MovedOn, false, false, true},
+        // A failure while playing goes on whoever started the file.
+        {TOutcomeKind::FailedWhilePlaying, LoadReason::PlayDecoder, {}, TLoadCause::Chosen, false, false, true},
+        {TOutcomeKind::FailedWhilePlaying, LoadReason::PlayRead, {}, TLoadCause::MovedOn, false, false, true},
+    };
+    for (const TCase& C : Cases) {
+        const TFailureAction Action = FailureActionFor(Outcome(C.Kind, C.Reason, C.Missing), C.Cause);
+        const std::string Which = std::string(C.Reason) + (C.Cause == TLoadCause::Chosen ? " chosen" : " moved on");
+        EXPECT_EQ(Action.Alert, C.Alert) << Which;
+        EXPECT_EQ(Action.LookUp, C.LookUp) << Which;
+        EXPECT_EQ(Action.MoveOn, C.MoveOn) << Which;
+    }
+}
+
+TEST(SkippedNote, NamesEachFileWithItsReasonAndCountsALongRun)
+{
+    const auto Skipped = [](std::initializer_list<std::pair<const char*, const char*>> Files) {
+        std::vector<TLoadOutcome> Result;
+        for (const auto& [File, Reason] : Files) {
+            Result.push_back(Outcome(TOutcomeKind::Failed, Reason));
+            Result.back().FileName = File;
+        }
+        return Result;
+    };
+    EXPECT_EQ(SkippedNote({}, nullptr), "");
+    EXPECT_EQ(SkippedNote(Skipped({{"/m/gone.mp3", LoadReason::NotFound}}), nullptr), "Skipped \"gone.mp3\": not found.");
+    EXPECT_EQ(SkippedNote(Skipped({{"/m/a.mp3", LoadReason::NotMedia},
+                                   {"/m/b.mp3", LoadReason::MissingDecoder},
+                                   {"/m/c.mp3", LoadReason::Failed}}),
+                          nullptr),
+              "3 files were skipped:\n\"a.mp3\": damaged or not a media file\n"
+              "\"b.mp3\": needs a decoder that is not installed\n\"c.mp3\": could not be loaded");
+    std::vector<TLoadOutcome> Many(12, Outcome(TOutcomeKind::Failed, LoadReason::NotFound));
+    for (size_t I = 0; I < Many.size(); ++I)
+        Many[I].FileName = "/m/" + std::to_string(I) + ".mp3";
+    const std::string Note = SkippedNote(Many, nullptr);
+    EXPECT_EQ(Note.substr(0, Note.find('\n')), "12 files were skipped:");
+    EXPECT_NE(Note.find("\"4.mp3\": not found\nand 7 more."), std::string::npos) << Note;
+    EXPECT_EQ(Note.find("5.mp3"), std::string::npos) << "only the first five are named";
+    // The language table's words, where it has them.
+    const TFindText German = [](std::string_view Key) -> std::optional<std::string> {
+        if (Key == "Load.SkippedOne")
+            return "Übersprungen: %s.";
+        if (Key == "Load.Skip.NotFound")
+            return "nicht gefunden";
+        return std::nullopt;
+    };
+    EXPECT_EQ(SkippedNote(Skipped({{"/m/gone.mp3", LoadReason::NotFound}}), German),
+              "Übersprungen: \"gone.mp3\": nicht gefunden.");
+}
+
+TEST(MissingLocalFile, OnlyALocalPathThatNamesNothing)
+{
+    const std::string Here = ::testing::TempDir();
+    const std::string File = Here + "/missing-local-file-probe";
+    { std::FILE* Made = std::fopen(File.c_str(), "w"); ASSERT_NE(Made, nullptr); std::fclose(Made); }
+    const std::pair<std::string, bool> Cases[] = {
+        {File, false},
+        {Here, false},
+        {Here + "/no-such-file.mp3", true},
+        {File + "/below-a-file.mp3", true},
+        {"https://example.org/no-such-stream.mp3", false},
+        {"relative/no-such.mp3", false},
+        {"", false},
+    };
+    for (const auto& [Path, Missing] : Cases)
+        EXPECT_EQ(MissingLocalFile(Path), Missing) << Path;
+    std::remove(File.c_str());
+}
+
+// An album with damaged, empty and missing files in the middle plays on to
+// its last entry; the user reads one note, no window holds it up.
+TEST_F(TMediaLoadingFixture, AnAlbumGoesPastFilesThatFailAndTellsThemInOneNote)
+{
+    Album = {"/m/01.mp3", "/m/02 damaged.mp3", "/m/03 empty.mp3", "/m/04 missing.mp3", "/m/05.mp3"};
+    OutcomeFor = [](const std::string& File) -> std::optional<TLoadOutcome> {
+        if (File.find("damaged") != std::string::npos || File.find("empty") != std::string::npos)
+            return Outcome(TOutcomeKind::Failed, LoadReason::NotMedia, {"ext=mp3"});
+        return Outcome(TOutcomeKind::Loaded);
+    };
+    PlayAlbum();
+    ASSERT_NE(Engine(), nullptr);
+    Engine()->End();
+    Entities.ProcessQueue();
+    ASSERT_NE(Engine(), nullptr);
+    EXPECT_EQ(Engine()->FileName(), "/m/05.mp3");
+    EXPECT_EQ(Loading->State(), TSessionState::Playing);
+    EXPECT_TRUE(Alerts.empty());
+    EXPECT_TRUE(Modals.empty()) << "a damaged file is no missing decoder, and an album never waits";
+    EXPECT_EQ(Notices, std::vector<std::string>{"3 files were skipped:\n\"02 damaged.mp3\": damaged or not a media file\n"
+                                                "\"03 empty.mp3\": damaged or not a media file\n"
+                                                "\"04 missing.mp3\": not found"});
+    EXPECT_EQ(Engines.size(), 4u) << "no engine for the missing file";
+}
+
+TEST_F(TMediaLoadingFixture, AListOfMissingFilesTriesEachOnceAndEnds)
+{
+    for (int I = 0; I < 20000; ++I)
+        Album.push_back("/gone/missing " + std::to_string(I) + ".mp3");
+    for (const bool Repeating : {false, true}) {
+        Notices.clear();
+        Repeat = Repeating;
+        PlayAlbum();
+        EXPECT_EQ(Index, 19999) << "each entry once, the last one last, never round again";
+        EXPECT_TRUE(Alerts.empty());
+        ASSERT_EQ(Notices.size(), 1u);
+        EXPECT_EQ(Notices.front().substr(0, Notices.front().find('\n')), "20000 files were skipped:");
+        EXPECT_TRUE(Engines.empty());
+    }
+}
+
+TEST_F(TMediaLoadingFixture, AFilePickedByTheUserIsAlertedAndTheListStays)
+{
+    Album = {"/m/01 damaged.mp3", "/m/02.mp3"};
+    AtOnce = Outcome(TOutcomeKind::Failed, LoadReason::NotMedia);
+    Chosen = true;
+    Index = 0;
+    Load(Album.front());
+    EXPECT_EQ(Alerts, std::vector<std::string>{"\"01 damaged.mp3\" is not a media file."});
+    EXPECT_TRUE(Notices.empty());
+    EXPECT_EQ(Index, 0) << "a file the user picked does not make the list move on";
+}

@@ -53,9 +53,10 @@ TEST(Language, EmbeddedTables)
     // words of the media information and the texts of the skin windows,
     // which would otherwise show as keys or stay in one language, and the
     // captions of the commands the key map and the menus use (34), and the
-    // sentences of a load or playback that failed (11).
-    ASSERT_EQ(English.size(), 142u);
-    ASSERT_EQ(Russian.size(), 143u);
+    // sentences of a load or playback that failed and of the files the
+    // playlist went past (22).
+    ASSERT_EQ(English.size(), 153u);
+    ASSERT_EQ(Russian.size(), 154u);
     // The close box's tooltip, first in both tables, in each one's language.
     EXPECT_EQ(English.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Close window")));
     EXPECT_EQ(Russian.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Закрыть окно")));
@@ -70,7 +71,7 @@ TEST(Language, EmbeddedTables)
 
     TLanguageManager Language;
     LoadResource(Language, "LangEn");
-    EXPECT_EQ(Language.Lines().size(), 142u);
+    EXPECT_EQ(Language.Lines().size(), 153u);
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Mute");
     EXPECT_EQ(Language.Translate("Load.NotMedia"), "\"%s\" is not a media file.");
     EXPECT_EQ(Language.Translate("Video.AspectRatio(16:9)"), "Picture shape 16:9");
@@ -80,7 +81,7 @@ TEST(Language, EmbeddedTables)
 
     // Russian laid over English replaces every entry.
     LoadResource(Language, "LangRu");
-    EXPECT_EQ(Language.Lines().size(), 143u);
+    EXPECT_EQ(Language.Lines().size(), 154u);
     for (const auto& [Key, Value] : Russian)
         EXPECT_EQ(Language.Translate(Key), Value) << Key;
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Отключить звук");
@@ -93,7 +94,7 @@ TEST(Language, UserFileFallsBackToEnglish)
     Load(Language, "Audio.Mute=Stumm\r\nAudio.Volume=Lautstärke\r\n");
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Stumm");
     EXPECT_EQ(Language.Translate("Config.Cancel"), "Cancel");
-    EXPECT_EQ(Language.Lines().size(), 142u);
+    EXPECT_EQ(Language.Lines().size(), 153u);
 
     Language.Clear();
     EXPECT_TRUE(Language.Lines().empty());
