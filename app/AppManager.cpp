@@ -100,6 +100,9 @@ void TAppManager::RegisterEntities()
     Hooks.FindText = [this](std::string_view Key) {
         return UI ? UI->Language->Find(Key) : std::optional<std::string>();
     };
+    PlayList->NothingToPlay = [this, FindText = Hooks.FindText](const std::vector<std::string>& Paths) {
+        ShowNotice(NothingToPlayText(Paths, FindText));
+    };
     Hooks.ShowAlert = [this](const std::string& Text) { ShowAlert(Text); };
     Hooks.ShowNotice = [this](const std::string& Text) { ShowNotice(Text); };
     Hooks.ShowModalById = [this](const std::string& Id) { UI->ShowModalById(Id); };
@@ -379,12 +382,12 @@ void TAppManager::ProcessCommandLine()
             Files.push_back(Param);
     if (Files.empty() || !PlayList)
         return;
-    if (Replace)
-        PlayList->Clear();
-    for (const std::string& File : Files)
-        PlayList->AddByType(File);
-    if (Replace)
+    if (!Replace) {
+        for (const std::string& File : Files)
+            PlayList->AddByType(File);
+    } else if (PlayList->ReplaceWith(Files)) {
         Entities->PushToQueue("PlayList.Load(Next)");
+    }
 }
 
 void TAppManager::Run()

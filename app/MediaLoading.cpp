@@ -107,6 +107,18 @@ bool MissingLocalFile(const std::string& FileName)
     return ::stat(FileName.c_str(), &Info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+std::string NothingToPlayText(const std::vector<std::string>& Paths, const TFindText& FindText)
+{
+    std::string Names;
+    for (const std::string& Path : Paths) {
+        std::string_view Name = Path;
+        while (Name.size() > 1 && Name.back() == '/')
+            Name.remove_suffix(1);
+        Names += (Names.empty() ? "" : ", ") + std::string(ExtractFileName(Name));
+    }
+    return Fill(TextFor(FindText, "Load.NothingToPlay", "No playable files in \"%s\"."), "%s", Names);
+}
+
 TFailureAction FailureActionFor(const TLoadOutcome& Outcome, TLoadCause Cause)
 {
     TFailureAction Action;

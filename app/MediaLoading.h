@@ -56,6 +56,10 @@ TFailureAction FailureActionFor(const TLoadOutcome& Outcome, TLoadCause Cause);
 // many more there were.
 std::string SkippedNote(const std::vector<TLoadOutcome>& Skipped, const TFindText& FindText);
 
+// What a user reads when what he opened held nothing to play: "No
+// playable files in" the names, without their folders.
+std::string NothingToPlayText(const std::vector<std::string>& Paths, const TFindText& FindText);
+
 // A local path that names nothing (no such file or folder): no engine is
 // worth starting for it. Addresses are never missing.
 bool MissingLocalFile(const std::string& FileName);

@@ -85,6 +85,7 @@ constexpr TLinkInfo Catalogue[] = {
     {"PlayList.Report", K::Text, 0, "playlist"},
     {"PlayList.Repeat", K::Toggle, 1, "playlist"},
     {"PlayList.Order", K::Text, 0, "playlist"},
+    {"PlayList.PlayFile", K::Text, 0, "playlist"},
     // Names the default key map, the built-in skin and the language tables
     // use beside the ones above: aliases, skin and menu keys, the view.
     {"Application.OpenPausePlay", K::Command, 0, "application commands (as Application.OpenPlayPause)"},

@@ -300,7 +300,8 @@ bool TMprisPlayer::OpenUri(std::string_view Uri)
         LogWrite("TMprisPlayer.OpenUri: refused " + std::string(Uri));
         return false;
     }
-    FEntities.Execute("PlayList.LoadFile(" + *Path + ")");
+    // Added to the list and played; the rest of the list stays.
+    FEntities.Execute("PlayList.PlayFile(" + *Path + ")");
     return true;
 }
 

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* EntityNames[] = {
     "PlayList.OpenFiles", "PlayList.Load", "PlayList.LoadFile", "PlayList.Add",    "PlayList.Remove",
     "PlayList.Move",      "PlayList.Sort", "PlayList.Report",   "PlayList.Repeat", "PlayList.Order",
+    "PlayList.PlayFile",
 };
 
 struct TDirCloser {
@@ -89,6 +90,7 @@ void TPlayList::RegisterEntities()
     // A toggle the skin's repeat button drives; "Next" and "Prev" wrap while it is 1.
     FEntities.SetEntity(EntityNames[8], std::make_unique<TBaseEntity>(0, 0, 1, TEntityEvent(this, &TPlayList::OnRepeat)));
     FEntities.SetEntity(EntityNames[9], Text(nullptr));
+    FEntities.SetEntity(EntityNames[10], Text(&TPlayList::OnPlayFile));
 }
 
 void TPlayList::UnregisterEntities()
@@ -196,6 +198,39 @@ void TPlayList::AddFiles(const std::vector<std::string>& Paths)
 {
     for (const std::string& Path : Paths)
         AddByType(Path);
+}
+
+bool TPlayList::ReplaceWith(const std::vector<std::string>& Paths)
+{
+    TEntries Kept = Entries;
+    const int32_t KeptCurrent = Current;
+    const int32_t KeptSelected = Selected;
+    Clear();
+    AddFiles(Paths);
+    if (!Entries.empty())
+        return true;
+    // Folders with nothing to play in them never empty the list.
+    Entries = std::move(Kept);
+    Current = KeptCurrent;
+    Selected = KeptSelected;
+    Changed();
+    if (NothingToPlay)
+        NothingToPlay(Paths);
+    return false;
+}
+
+bool TPlayList::AddAndPlay(const std::string& Path)
+{
+    const int32_t First = Count();
+    AddByType(Path);
+    if (Count() == First) {
+        if (NothingToPlay)
+            NothingToPlay({Path});
+        return false;
+    }
+    CurrentChosen = Count() == First + 1;
+    LoadIndex(First);
+    return true;
 }
 
 void TPlayList::AddByType(const std::string& Path)
@@ -383,9 +418,8 @@ void TPlayList::OnOpenFiles(TEntityHolder*)
     const std::vector<std::string> Files = SelectFiles();
     if (Files.empty())
         return;
-    Clear();
-    AddFiles(Files);
-    FEntities.Execute("PlayList.Load(Next)");
+    if (ReplaceWith(Files))
+        FEntities.Execute("PlayList.Load(Next)");
 }
 
 void TPlayList::OnLoad(TEntityHolder*)
@@ -419,9 +453,15 @@ void TPlayList::OnLoadFile(TEntityHolder*)
     const std::string Path = FEntities.GetText("PlayList.LoadFile");
     if (Path.empty())
         return;
-    Clear();
-    AddByType(Path);
-    FEntities.Execute("PlayList.Load(Next)");
+    if (ReplaceWith({Path}))
+        FEntities.Execute("PlayList.Load(Next)");
+}
+
+void TPlayList::OnPlayFile(TEntityHolder*)
+{
+    const std::string Path = FEntities.GetText("PlayList.PlayFile");
+    if (!Path.empty())
+        AddAndPlay(Path);
 }
 
 void TPlayList::OnAdd(TEntityHolder*)

@@ -92,6 +92,13 @@ public:
     // A folder (a DVD folder adds its VIDEO_TS.IFO only), a playlist file by
     // its extension, or anything else as one media entry.
     void AddByType(const std::string& Path);
+    // Replaces the list with what Paths hold (AddByType each). When they hold
+    // nothing (folders without a media file), the list stays as it was,
+    // NothingToPlay is told, and the result is false.
+    bool ReplaceWith(const std::vector<std::string>& Paths);
+    // Appends what Path holds and plays the first of it; the list is kept.
+    // False, with NothingToPlay told, when it holds nothing.
+    bool AddAndPlay(const std::string& Path);
     void Append(const TEntry& Entry);
     TEntry* LastEntry();
     void AddBookmark(TEntry& Entry, const TBookMark& Mark);
@@ -124,6 +131,8 @@ public:
     // The file name after the last "/" or "\", without its extension.
     static std::string DefaultTitle(std::string_view FileName);
 
+    // Told of paths that held nothing to play; the application says so.
+    std::function<void(const std::vector<std::string>& Paths)> NothingToPlay;
     // Run by "PlayList.Report"; the report lives in its own unit.
     std::function<void(TPlayList&)> Reporter;
 
@@ -135,6 +144,7 @@ private:
     void OnOpenFiles(TEntityHolder* Sender);
     void OnLoad(TEntityHolder* Sender);
     void OnLoadFile(TEntityHolder* Sender);
+    void OnPlayFile(TEntityHolder* Sender);
     void OnAdd(TEntityHolder* Sender);
     void OnRemove(TEntityHolder* Sender);
     void OnMove(TEntityHolder* Sender);

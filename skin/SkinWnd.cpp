@@ -118,9 +118,6 @@ bool TSkinForm::eventFilter(QObject* Watched, QEvent* Event)
             OnInput();
         return QWidget::eventFilter(Watched, Event);
     }
-    // A field being typed in (the playlist's quick search) keeps its keys.
-    if (Widget->inherits("QLineEdit"))
-        return QWidget::eventFilter(Watched, Event);
     // A key goes first to the focused control and then up through its
     // parents while they leave it unaccepted; only that first delivery
     // counts. The focus is no guide to which delivery this is: a command
@@ -143,8 +140,9 @@ bool TSkinForm::eventFilter(QObject* Watched, QEvent* Event)
         return QWidget::eventFilter(Watched, Event);
     if (OnInput)
         OnInput();
-    if (OnKeyDown)
-        OnKeyDown(*static_cast<QKeyEvent*>(Event));
+    // A key the window used is not handed on: one press, one action.
+    if (OnKeyDown && OnKeyDown(*static_cast<QKeyEvent*>(Event), *Widget))
+        return true;
     return QWidget::eventFilter(Watched, Event);
 }
 

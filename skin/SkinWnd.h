@@ -46,9 +46,10 @@ public:
     void EndResize() { FResizeEdge = THitTest::Client; }
     bool Resizing() const { return FResizeEdge != THitTest::Client; }
 
-    // Key presses anywhere in the form, seen before the focused control,
-    // once per press.
-    std::function<void(QKeyEvent&)> OnKeyDown;
+    // Key presses anywhere in the form, seen before the focused control
+    // (Focus), once per press; true when the key was used and the control
+    // is not to get it.
+    std::function<bool(QKeyEvent&, QWidget& Focus)> OnKeyDown;
     // A key or mouse press reached the form or one of its controls.
     std::function<void()> OnInput;
 

@@ -537,8 +537,7 @@ void TSkinVideo::dropEvent(QDropEvent* Event)
         return;
     }
     // The dropped files replace the list and the first of them plays.
-    List->Clear();
-    List->AddFiles(Paths);
     Event->acceptProposedAction();
-    Execute("PlayList.Load(Next)");
+    if (List->ReplaceWith(Paths))
+        Execute("PlayList.Load(Next)");
 }

@@ -1,5 +1,7 @@
 #include "UIManager.h"
 
+#include "KeyRouting.h"
+
 #include "MultiLog.h"
 #include "SkinWnd.h"
 #include "Streams.h"
@@ -158,7 +160,9 @@ TSkinWindow* TUIManager::CreateWindow(std::string_view Id)
         if (Window->Form) {
             TSkinForm* Form = Window->Form.get();
             const std::string WindowId(Id);
-            Form->OnKeyDown = [this, WindowId](QKeyEvent& Event) { KeyDown(WindowId, Event); };
+            Form->OnKeyDown = [this, WindowId](QKeyEvent& Event, QWidget& Focus) {
+                return KeyDown(WindowId, Event, Focus);
+            };
             Form->OnInput = [this, Form] { FInputForm = Form; };
             Form->setWindowTitle(QString::fromStdString(WindowTitle(*Window)));
             if (Id == "Main")
@@ -278,34 +282,84 @@ bool TUIManager::CanCreateWindow(std::string_view Id)
     return Window != nullptr;
 }
 
-void TUIManager::KeyDown(std::string_view WindowId, QKeyEvent& Event)
+namespace {
+
+// The button Enter presses in a dialog.
+TVodaControl* DefaultButtonOf(TSkinWindow& Window)
 {
-    RunKey(TKeyboardManager::KeyName(Event.key(), Event.modifiers()), WindowId);
+    return Window.FindControl("OK");
+}
+
+}  // namespace
+
+bool TUIManager::IsDialog(std::string_view WindowId) const
+{
+    if (WindowId == "Main")
+        return false;
+    for (const auto& Slot : Windows)
+        if (Slot && Slot->Id == WindowId && Slot->Form)
+            return Slot->Form->windowModality() != Qt::NonModal || DefaultButtonOf(*Slot);
+    return false;
+}
+
+bool TUIManager::KeyDown(std::string_view WindowId, QKeyEvent& Event, QWidget& Focus)
+{
+    const std::string KeyName = TKeyboardManager::KeyName(Event.key(), Event.modifiers());
+    TKeyPress Press;
+    Press.TextField = Focus.inherits("QLineEdit");
+    Press.Confirm = Event.key() == Qt::Key_Return || Event.key() == Qt::Key_Enter;
+    Press.Dialog = IsDialog(WindowId);
+    TVodaControl* DefaultButton = nullptr;
+    if (Press.Dialog)
+        if (TSkinWindow* Window = GetWindow(WindowId))
+            DefaultButton = DefaultButtonOf(*Window);
+    Press.HasDefaultButton = DefaultButton && !DefaultButton->Link.empty();
+    Press.Bound = LeavesFullScreen(KeyName) || !CommandForKey(KeyName, WindowId).empty();
+    switch (RouteKey(Press)) {
+    case TKeyTarget::DefaultButton:
+        Entities->Execute(DefaultButton->Link);
+        return true;
+    case TKeyTarget::KeyMap:
+        return RunKey(KeyName, WindowId);
+    case TKeyTarget::Control:
+        break;
+    }
+    return false;
+}
+
+bool TUIManager::LeavesFullScreen(const std::string& KeyName) const
+{
+    return KeyName == "Esc" && Entities->GetHolder("Video.FullScreen")->Entity &&
+           Entities->GetValue("Video.FullScreen") == 1;
 }
 
 std::string TUIManager::CommandForKey(const std::string& KeyName, std::string_view WindowId) const
 {
     const bool Main = WindowId == "Main";
     std::string Command = Keyboard->FindCommand(Main ? "Main" : "*", KeyName);
-    if (Command.empty())
+    // A dialog keeps the keys typed into it.
+    if (Command.empty() && !IsDialog(WindowId))
         Command = Keyboard->FindCommand(Main ? "*" : "Main", KeyName);
     return Command;
 }
 
-void TUIManager::RunKey(const std::string& KeyName, std::string_view WindowId)
+bool TUIManager::RunKey(const std::string& KeyName, std::string_view WindowId)
 {
     // Esc leaves full screen before it does anything else, as in every
     // desktop player.
-    if (KeyName == "Esc" && Entities->GetHolder("Video.FullScreen")->Entity && Entities->GetValue("Video.FullScreen") == 1) {
+    if (LeavesFullScreen(KeyName)) {
         Entities->Execute("Video.FullScreen");
-        return;
+        return true;
     }
     const std::string Command = CommandForKey(KeyName, WindowId);
+    if (Command.empty())
+        return false;
     // These two destroy the window handling the key: they run from the queue.
     if (Command == "Application.ReloadSkin" || Command == "Application.Exit")
         Entities->PushToQueue(Command);
     else
         Entities->Execute(Command);
+    return true;
 }
 
 void TUIManager::LanguageChanged()

@@ -67,12 +67,20 @@ public:
     // bound to it (CommandForKey). In full screen ("Video.FullScreen" at 1)
     // Esc leaves full screen instead; a full-screen video window that is no
     // skin window passes its keys here with the id "Main".
-    void KeyDown(std::string_view WindowId, QKeyEvent& Event);
-    void RunKey(const std::string& KeyName, std::string_view WindowId = "Main");
+    // True when the key was used (RouteKey): the focused control Focus
+    // does not get it then.
+    bool KeyDown(std::string_view WindowId, QKeyEvent& Event, QWidget& Focus);
+    // Runs the command bound to the key; false when none is.
+    bool RunKey(const std::string& KeyName, std::string_view WindowId = "Main");
     // The window's own rules first: in "Main" the map's section Main, then
-    // section "*"; in every other window section "*" (keys for any window,
-    // such as Esc to close it), then Main.
+    // section "*"; in a dialog only section "*" (keys for any window, such
+    // as Esc to close it); in every other window section "*", then Main.
     std::string CommandForKey(const std::string& KeyName, std::string_view WindowId) const;
+    // A skin window that takes its keys as a dialog does: shown modally, or
+    // with a default button (a button with the id "OK").
+    bool IsDialog(std::string_view WindowId) const;
+    // Esc while the video fills the screen.
+    bool LeavesFullScreen(const std::string& KeyName) const;
 
     // The main menu over the centre of the video control (or of "Main"),
     // its first item active so the keyboard can use it at once, also in

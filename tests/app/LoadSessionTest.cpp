@@ -123,7 +123,10 @@ TEST_F(LoadSession, CommandsWhileTheMissingDecoderWindowIsOpenWaitAndTheLastWins
     });
     Watch.start(20);
 
-    App.Entities->Execute("PlayList.Load(Next)");
+    // Picked by the user: the look-up window opens (an album moving on
+    // would only note the file and go on).
+    App.PlayList->Selected = 0;
+    App.Entities->Execute("PlayList.Load(Selected)");
     const bool Settled = RunUntil(App, [&] {
         return Sent && Count(TraceText(LogFile), "-TAppManager.LoadOutcome(Loaded)") >= 2
                && App.Entities->QueueLength() == 0;

@@ -577,3 +577,10 @@ TEST_F(TMediaLoadingFixture, AFilePickedByTheUserIsAlertedAndTheListStays)
     EXPECT_TRUE(Notices.empty());
     EXPECT_EQ(Index, 0) << "a file the user picked does not make the list move on";
 }
+
+TEST(NothingToPlayText, NamesWhatWasOpenedWithoutItsFolder)
+{
+    EXPECT_EQ(NothingToPlayText({"/home/me/Scans/"}, nullptr), "No playable files in \"Scans\".");
+    EXPECT_EQ(NothingToPlayText({"/home/me/Scans", "/home/me/Notes"}, nullptr),
+              "No playable files in \"Scans, Notes\".");
+}

@@ -287,13 +287,18 @@ TEST_F(MprisPlayerTest, SeeksAndPositions)
     EXPECT_EQ(Mpris->State().Metadata.Title, "b.avi");
 }
 
-TEST_F(MprisPlayerTest, OpenUriReplacesThePlaylistAndPlays)
+// The desktop opening a file adds it to the list and plays it; the list
+// the user made stays.
+TEST_F(MprisPlayerTest, OpenUriAddsToThePlaylistAndPlays)
 {
     Fill({"/media/a.avi", "/media/b.avi"});
     EXPECT_TRUE(Mpris->OpenUri("file:///media/new%20one%20(2).avi"));
     RunQueue();
-    ASSERT_EQ(PlayList.Count(), 1);
-    EXPECT_EQ(PlayList.Entries[0].FileName, "/media/new one (2).avi");
+    ASSERT_EQ(PlayList.Count(), 3);
+    EXPECT_EQ(PlayList.Entries[0].FileName, "/media/a.avi");
+    EXPECT_EQ(PlayList.Entries[2].FileName, "/media/new one (2).avi");
+    EXPECT_EQ(PlayList.Current, 2);
+    EXPECT_TRUE(PlayList.CurrentChosen) << "a file the desktop opened is one the user picked";
     ASSERT_TRUE(Engine);
     EXPECT_EQ(Engine->FileName(), "/media/new one (2).avi");
     EXPECT_EQ(Mpris->State().PlaybackStatus, "Playing");
@@ -301,8 +306,7 @@ TEST_F(MprisPlayerTest, OpenUriReplacesThePlaylistAndPlays)
     EXPECT_FALSE(Mpris->OpenUri("http://example.org/a.mp3"));
     EXPECT_FALSE(Mpris->OpenUri("file:///media/a%00.avi"));
     RunQueue();
-    ASSERT_EQ(PlayList.Count(), 1);
-    EXPECT_EQ(PlayList.Entries[0].FileName, "/media/new one (2).avi");
+    ASSERT_EQ(PlayList.Count(), 3);
 }
 
 TEST_F(MprisPlayerTest, VolumeLoopAndShuffleWriteTheirNames)

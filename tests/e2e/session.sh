@@ -3,9 +3,10 @@
 # - a file that never answers (a pipe nobody writes, standing in for a
 #   stalled share): the window answers at once (the About window opens
 #   within a second) and the load gives up with a message after its bound;
-# - while the missing-decoder window is open, a key, a hand-over and the
-#   desktop's Next and OpenUri arrive: nothing loads until the window has
-#   closed, the player lives, and the last command wins;
+# - while the missing-decoder window is open, a key (which stays in the
+#   window), a hand-over and the desktop's Next and OpenUri arrive: nothing
+#   loads until the window has closed, the player lives, and the last
+#   command wins;
 # - a decoder found only in the codec folder plays its file's sound; failing
 #   while playing, it stops the file, a message says so and the playlist
 #   moves on within 2 s;
@@ -71,8 +72,8 @@ sleep 0.5
 # log holds after it is what came while the window was open.
 "$work/valmora" "$media/handed.avi"
 wait_log "=WM_COPYDATA:" 50 || fail "the hand-over did not reach the player"
+# A key typed into the window stays in it.
 xdotool key --clearmodifiers Next
-wait_log "Execute(PlayList.Load(Next))" 50 || fail "the key did not reach the player"
 # Straight to the bus: playerctl asks first whether there is a next entry.
 bus_call org.mpris.MediaPlayer2.Player.Next >/dev/null || fail "Next was refused"
 bus_call org.mpris.MediaPlayer2.Player.OpenUri "file://$media/opened.avi" >/dev/null \

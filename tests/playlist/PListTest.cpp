@@ -8,7 +8,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST_F(PlayListTest, RegistersTheTenCommandsAndRemovesThem)
+TEST_F(PlayListTest, RegistersItsCommandsAndRemovesThem)
 {
     struct TCase {
         const char* Name;
@@ -17,7 +17,7 @@ TEST_F(PlayListTest, RegistersTheTenCommandsAndRemovesThem)
         {"PlayList.OpenFiles", true}, {"PlayList.Load", false},   {"PlayList.LoadFile", false},
         {"PlayList.Add", false},      {"PlayList.Remove", false}, {"PlayList.Move", false},
         {"PlayList.Sort", false},     {"PlayList.Report", false}, {"PlayList.Repeat", true},
-        {"PlayList.Order", false},
+        {"PlayList.Order", false},    {"PlayList.PlayFile", false},
     };
     for (size_t I = 0; I < std::size(Cases); ++I) {
         // Registered in this order: the holders were made in it.
@@ -469,3 +469,63 @@ TEST_F(PlayListTest, ReportRunsTheReporterWhenThereIsOne)
 }
 
 }  // namespace
+
+// A folder with nothing to play in it, handed over or opened, never empties
+// the list the user had.
+TEST_F(PlayListFolderTest, AFolderWithNothingToPlayKeepsTheList)
+{
+    Touch("notes/readme.txt");
+    Touch("notes/cover.jpg");
+    Touch("album/01.mp3");
+    Fill({"/old/x.avi", "/old/y.avi", "/old/z.avi"});
+    PlayList.Current = 1;
+    PlayList.Selected = 2;
+    std::vector<std::vector<std::string>> Told;
+    PlayList.NothingToPlay = [&Told](const std::vector<std::string>& Paths) { Told.push_back(Paths); };
+
+    Entities.Execute("PlayList.LoadFile(" + Temp.File("notes") + ")");
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"/old/x.avi", "/old/y.avi", "/old/z.avi"}));
+    EXPECT_EQ(PlayList.Current, 1);
+    EXPECT_EQ(PlayList.Selected, 2);
+    EXPECT_FALSE(PlayList.ReplaceWith({Temp.File("notes")}));
+    EXPECT_FALSE(PlayList.AddAndPlay(Temp.File("notes")));
+    EXPECT_EQ(PlayList.Count(), 3);
+    EXPECT_EQ(Told, (std::vector<std::vector<std::string>>(3, {Temp.File("notes")})));
+    EXPECT_TRUE(Queue().empty()) << "nothing loads";
+
+    // A folder with music replaces it.
+    EXPECT_TRUE(PlayList.ReplaceWith({Temp.File("album")}));
+    EXPECT_EQ(Added(), std::set<std::string>{"album/01.mp3"});
+}
+
+TEST_F(PlayListTest, AddAndPlayKeepsTheListAndPlaysTheNewEntry)
+{
+    Fill({"/old/x.avi", "/old/y.avi"});
+    PlayList.Current = 0;
+    Entities.Execute("PlayList.PlayFile(/new/film.avi)");
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"/old/x.avi", "/old/y.avi", "/new/film.avi"}));
+    EXPECT_EQ(PlayList.Current, 2);
+    EXPECT_TRUE(PlayList.CurrentChosen);
+    EXPECT_EQ(Queue(), std::vector<std::string>{"Application.LoadFromPlayList"});
+}
+
+// Whether the user picked the entry that loads: a double click, or the one
+// file a fresh list holds; an album opened or the list moving on is not.
+TEST_F(PlayListTest, TheLoadTellsWhetherTheUserPickedTheEntry)
+{
+    Fill({"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"});
+    Entities.Execute("PlayList.Load(Next)");
+    EXPECT_FALSE(PlayList.CurrentChosen) << "the first of an album";
+    PlayList.Selected = 2;
+    Entities.Execute("PlayList.Load(Selected)");
+    EXPECT_TRUE(PlayList.CurrentChosen);
+    Entities.Execute("PlayList.Load(Prev)");
+    EXPECT_FALSE(PlayList.CurrentChosen);
+    PlayList.Clear();
+    Fill({"/m/one.mp3"});
+    Entities.Execute("PlayList.Load(Next)");
+    EXPECT_TRUE(PlayList.CurrentChosen) << "the one file just opened";
+    Entities.Execute("PlayList.Repeat");
+    Entities.Execute("PlayList.Load(Next)");
+    EXPECT_FALSE(PlayList.CurrentChosen) << "the same file again, as the list goes round";
+}

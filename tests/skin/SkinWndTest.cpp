@@ -241,7 +241,10 @@ TEST_F(SkinWndTest, TheFormHearsKeysBeforeTheFocusedControl)
 {
     TSkinWindow* W = Build(R"(<WINDOW id="Main" size="200,150"><PANEL id="P" pos="10,10" size="50,50"/></WINDOW>)");
     std::vector<int> Keys;
-    W->Form->OnKeyDown = [&](QKeyEvent& Event) { Keys.push_back(Event.key()); };
+    W->Form->OnKeyDown = [&](QKeyEvent& Event, QWidget&) {
+        Keys.push_back(Event.key());
+        return false;
+    };
     W->Form->show();
     W->Form->activateWindow();
     QApplication::setActiveWindow(W->Form.get());

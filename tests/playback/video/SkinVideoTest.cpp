@@ -468,11 +468,12 @@ TEST_F(VideoTest, EscLeavesFullScreenBeforeAnyKeyBindingSeesIt)
     Build();
     std::vector<int> Keys;
     // As the key map does: Enter toggles full screen.
-    Window->Form->OnKeyDown = [&](QKeyEvent& Event) {
+    Window->Form->OnKeyDown = [&](QKeyEvent& Event, QWidget&) {
         if (Event.key() != Qt::Key_Shift)
             Keys.push_back(Event.key());
         if (Event.key() == Qt::Key_Return)
             Entities.Execute("Video.FullScreen");
+        return Event.key() == Qt::Key_Return;
     };
     auto PressKey = [](Qt::Key Key, QWidget* Fallback, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
         QWidget* Focus = QApplication::focusWidget();

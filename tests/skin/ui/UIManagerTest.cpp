@@ -1,4 +1,5 @@
 #include "UIManager.h"
+#include "KeyRouting.h"
 #include "Streams.h"
 #include "VodaText.h"
 #include "../SkinTestUtil.h"
@@ -578,4 +579,87 @@ TEST_F(UIManager, GuiCommandsAreRemovedWithTheManager)
                              "Application.Menu", "Application.MenuOSD", "Menu.Up", "Menu.Down", "Menu.Left",
                              "Menu.Right", "Menu.Select"})
         EXPECT_EQ(Entities.GetHolder(Name)->Entity, nullptr) << Name;
+}
+
+TEST(RouteKey, OnePressOneAction)
+{
+    struct TCase {
+        const char* What;
+        TKeyPress Press;
+        TKeyTarget Target;
+    };
+    // Bound, Confirm, TextField, Dialog, HasDefaultButton
+    const TCase Cases[] = {
+        {"a bound key in the main window", {true, false, false, false, false}, TKeyTarget::KeyMap},
+        {"Down in the focused playlist (the map lowers the volume)", {true, false, false, false, false},
+         TKeyTarget::KeyMap},
+        {"a key the map leaves free goes to the control", {false, false, false, false, false}, TKeyTarget::Control},
+        {"Enter in the main window (full screen)", {true, true, false, false, false}, TKeyTarget::KeyMap},
+        {"Enter in an alert presses OK", {false, true, false, true, true}, TKeyTarget::DefaultButton},
+        {"Enter in a dialog without a default button", {false, true, false, true, false}, TKeyTarget::Control},
+        {"Esc in an alert closes it", {true, false, false, true, true}, TKeyTarget::KeyMap},
+        {"a letter in an alert stays in it", {false, false, false, true, true}, TKeyTarget::Control},
+        {"typing in a field keeps every key", {true, false, true, false, false}, TKeyTarget::Control},
+        {"Enter in a field of a dialog", {false, true, true, true, true}, TKeyTarget::Control},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(RouteKey(C.Press), C.Target) << C.What;
+}
+
+// The keys a user reported acting twice or in the wrong window: Enter on an
+// alert switched to full screen, "i" opened Info, and Down in the focused
+// playlist lowered the volume and moved the selection.
+TEST_F(UIManager, AKeyDoesOneThingInTheWindowThatHasIt)
+{
+    TMemoryStream Map("<*>\r\nEsc ~ GUI.HideWindow\r\n<Main>\r\nEnter ~ Test.FullScreen\r\nI ~ Test.Info\r\n"
+                      "Down ~ Test.VolumeDown\r\n");
+    UI->Keyboard->LoadFromStream(&Map);
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"200,100\"><PANEL id=\"P\" pos=\"5,5\" size=\"50,50\"/></WINDOW>"
+                 "<WINDOW id=\"Alert\" size=\"200,100\"><PANEL id=\"Body\" pos=\"5,5\" size=\"50,50\"/>"
+                 "<BUTTON id=\"OK\" pos=\"100,60\" size=\"40,20\" Link=\"GUI.HideWindow\"/></WINDOW></SKIN>");
+    TCounter FullScreen, Info, VolumeDown;
+    Entities.SetEntity("Test.FullScreen", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(&FullScreen, &TCounter::OnRun)));
+    Entities.SetEntity("Test.Info", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(&Info, &TCounter::OnRun)));
+    Entities.SetEntity("Test.VolumeDown", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(&VolumeDown, &TCounter::OnRun)));
+
+    // A control that records what reaches it, as the playlist grid moves its
+    // row on Down.
+    struct TKeyRecorder : QObject {
+        std::vector<int> Keys;
+        bool eventFilter(QObject*, QEvent* Event) override
+        {
+            if (Event->type() == QEvent::KeyPress)
+                Keys.push_back(static_cast<QKeyEvent*>(Event)->key());
+            return false;
+        }
+    };
+    UI->ShowWindowById("Main");
+    TVodaControl* Panel = UI->GetWindow("Main")->FindControl("P");
+    Panel->setFocusPolicy(Qt::StrongFocus);
+    QApplication::setActiveWindow(UI->GetWindow("Main")->Form.get());
+    Panel->setFocus();
+    TKeyRecorder Grid;
+    Panel->installEventFilter(&Grid);
+    QTest::keyClick(Panel, Qt::Key_Down);
+    QTest::keyClick(Panel, Qt::Key_X);
+    EXPECT_EQ(VolumeDown.Runs, 1);
+    EXPECT_EQ(Grid.Keys, std::vector<int>{Qt::Key_X}) << "a bound key is the map's alone; a free one the control's";
+
+    UI->ShowWindowById("Alert");
+    TSkinWindow* Alert = UI->GetWindow("Alert");
+    ASSERT_TRUE(UI->IsDialog("Alert"));
+    EXPECT_FALSE(UI->IsDialog("Main"));
+    TVodaControl* Body = Alert->FindControl("Body");
+    Body->setFocusPolicy(Qt::StrongFocus);
+    QApplication::setActiveWindow(Alert->Form.get());
+    Body->setFocus();
+    QTest::keyClick(Body, Qt::Key_I);
+    EXPECT_EQ(Info.Runs, 0) << "keys typed into a dialog stay in it";
+    EXPECT_TRUE(Alert->Form->isVisible());
+    QTest::keyClick(Body, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FullScreen.Runs, 0);
+    EXPECT_FALSE(Alert->Form->isVisible()) << "Enter pressed the alert's OK";
+    for (const char* Name : {"Test.FullScreen", "Test.Info", "Test.VolumeDown"})
+        Entities.SetEntity(Name, nullptr);
 }
