@@ -19,6 +19,7 @@
 #include "PListView.h"
 #include "SkinVideo.h"
 #include "SysHelper.h"
+#include "SkinLayout.h"
 #include "UIManager.h"
 #include "VideoWindow.h"
 
@@ -271,10 +272,17 @@ void TAppManager::RestoreMainWindowPlace()
 
 void TAppManager::RememberMainWindowPlace()
 {
-    if (const std::optional<QRect> Main = UI ? UI->MainGeometry() : std::nullopt)
-        Settings->WriteString("Application.MainWindow", std::to_string(Main->x()) + "," + std::to_string(Main->y()) + "," +
-                                                            std::to_string(Main->width()) + "," +
-                                                            std::to_string(Main->height()));
+    std::optional<QRect> Main = UI ? UI->MainGeometry() : std::nullopt;
+    if (!Main)
+        return;
+    // Full screen is no place to open in next time: where the window stood
+    // before it, and all of it on a screen.
+    if (const std::optional<QRect> Windowed = VideoWindow ? VideoWindow->WindowedGeometry() : std::nullopt)
+        Main = Windowed;
+    const QRect Place = PlaceOnScreens(*Main, TUIManager::WorkAreas());
+    Settings->WriteString("Application.MainWindow", std::to_string(Place.x()) + "," + std::to_string(Place.y()) + "," +
+                                                        std::to_string(Place.width()) + "," +
+                                                        std::to_string(Place.height()));
 }
 
 void TAppManager::DoVolume(TEntityHolder*)

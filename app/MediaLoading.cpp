@@ -273,11 +273,11 @@ void TMediaLoading::Loaded(const TLoadOutcome& Outcome)
 {
     LogWrite("+TAppManager.LoadOutcome(Loaded)");
     FState = TSessionState::Playing;
-    if (FPlayer->HasVideo()) {
-        auto* Window = dynamic_cast<TVideoWindow*>(Entities().GetHolder("Application.VideoWindow")->Entity);
-        if (Window && Window->OnResize)
-            Window->OnResize();
-    }
+    auto* Window = dynamic_cast<TVideoWindow*>(Entities().GetHolder("Application.VideoWindow")->Entity);
+    if (Window && FPlayer->HasVideo() && Window->OnResize)
+        Window->OnResize();
+    else if (Window && !FPlayer->HasVideo())
+        Window->NoVideo();
     Entities().Execute("Player.Play");
     MirrorPlayState();
     Entities().SetText("Application.Title", Entities().GetText("Player.Title"));

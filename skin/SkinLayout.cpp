@@ -226,20 +226,22 @@ QRect DragResize(const QRect& Start, THitTest Edge, QPoint Delta, QSize MinSize)
     return {Left, Top, Right - Left, Bottom - Top};
 }
 
-QPoint KeepOnScreen(QPoint Wanted, QSize Size, const std::vector<QRect>& Screens)
+QRect PlaceOnScreens(QRect Wanted, const std::vector<QRect>& Screens)
 {
     if (Screens.empty())
         return Wanted;
-    constexpr int Grip = 48;
-    const QRect Window(Wanted, Size);
+    const QRect* Home = &Screens.front();
+    int64_t Most = 0;
     for (const QRect& Screen : Screens) {
-        const QRect Shared = Window.intersected(Screen);
-        if (Shared.width() >= std::min(Grip, Size.width()) && Shared.height() >= std::min(Grip, Size.height()))
-            return Wanted;
+        const QRect Shared = Wanted.intersected(Screen);
+        const int64_t Area = Shared.isEmpty() ? 0 : int64_t(Shared.width()) * Shared.height();
+        if (Area > Most) {
+            Most = Area;
+            Home = &Screen;
+        }
     }
-    const QRect& Primary = Screens.front();
-    // Whole on the primary screen when it fits; its top-left corner on it otherwise.
-    const int X = std::max(Primary.x(), std::min(Wanted.x(), Primary.x() + Primary.width() - Size.width()));
-    const int Y = std::max(Primary.y(), std::min(Wanted.y(), Primary.y() + Primary.height() - Size.height()));
-    return {X, Y};
+    const QSize Size = Wanted.size().boundedTo(Home->size());
+    const int X = std::clamp(Wanted.x(), Home->x(), Home->x() + Home->width() - Size.width());
+    const int Y = std::clamp(Wanted.y(), Home->y(), Home->y() + Home->height() - Size.height());
+    return {QPoint(X, Y), Size};
 }

@@ -80,9 +80,8 @@ QSize ApplyMinSize(QSize Size, QSize MinSize);
 // stays where it is.
 QRect DragResize(const QRect& Start, THitTest Edge, QPoint Delta, QSize MinSize);
 
-// Where a window of size Size that should stand at Wanted is put so that a
-// person can reach it: unchanged while at least a corner of it (a square of
-// 48 pixels, enough to grab) lies on one of Screens (their work areas, the
-// primary first); otherwise, as when the screen it was on is gone, moved
-// onto the primary work area, whole when it fits.
-QPoint KeepOnScreen(QPoint Wanted, QSize Size, const std::vector<QRect>& Screens);
+// Where a window that should stand at Wanted is put so that a person can
+// reach all of it: on the one of Screens (their work areas, the primary
+// first) it shares most with, else on the primary one, no larger than that
+// work area and wholly inside it. Unchanged when no screen is known.
+QRect PlaceOnScreens(QRect Wanted, const std::vector<QRect>& Screens);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -326,8 +327,36 @@ void TVideoWindow::Layout()
     Scale = 100;
     if (!FControl)
         return;
+    // The next film of a full-screen evening plays in full screen too; its
+    // own size waits for the window to come back.
+    if (FullScreen()) {
+        Pan = QPoint(0, 0);
+        UpdatePlacement();
+        return;
+    }
+    QWidget* Window = FControl->OwnerForm();
+    const QSize Before = Window ? Window->size() : QSize();
+    if (!FSizeBeforeVideo && Window)
+        FSizeBeforeVideo = Before;
     SetScale(100);
-    CenterOnScreen();
+    // A window whose size stays also stays where the user put it.
+    if (!Window || Window->size() != Before)
+        CenterOnScreen();
+    else
+        KeepWindowOnScreen();
+}
+
+void TVideoWindow::NoVideo()
+{
+    const std::optional<QSize> Size = std::exchange(FSizeBeforeVideo, std::nullopt);
+    QWidget* Window = FControl ? FControl->OwnerForm() : nullptr;
+    if (!Size || !Window || FullScreen() || Window->size() == *Size)
+        return;
+    if (auto* Form = dynamic_cast<TSkinForm*>(Window))
+        Form->SetFormSize(Size->width(), Size->height());
+    else
+        Window->resize(*Size);
+    KeepWindowOnScreen();
 }
 
 void TVideoWindow::ShowLogo(bool Show)
@@ -411,6 +440,8 @@ void TVideoWindow::ToggleFullScreen()
     FEntities->SetValue(FullScreenName, Value);
     QWidget* Window = FControl ? FControl->OwnerForm() : nullptr;
     if (Value == 1) {
+        if (Window)
+            FWindowed = QRect(Window->pos(), Window->size());
         ResetCursorCountdown();
         PointerMoved();
         if (FControl)

@@ -111,8 +111,9 @@ public:
     // (in the chosen aspect).
     void SetScale(int Percent);
     // A new medium: the control at the native video size, centred on the
-    // screen; the scale and aspect chosen for the previous file are
-    // forgotten. Engines call it after setting VideoSize.
+    // screen when the window's size changes; the scale and aspect chosen
+    // for the previous file are forgotten. In full screen the window stays
+    // as it is. Engines call it after setting VideoSize.
     void Layout();
     // True while nothing plays: the control shows the skin's logo; false
     // while an engine shows video.
@@ -178,6 +179,11 @@ public:
     // and the window manager is kept out of it meanwhile); back at the
     // native size at 100 %, not at the size before, the edge panels hidden.
     void ToggleFullScreen();
+    // A file without video plays: the window takes back the size it had
+    // before the first film of a run of films.
+    void NoVideo();
+    // In full screen, where the window stood before; none otherwise.
+    std::optional<QRect> WindowedGeometry() const { return FullScreen() ? FWindowed : std::nullopt; }
     // No pan, zoom 100 %, the video at the chosen scale (100 % unless
     // "Video.Scale" chose another), centred: leaving full screen.
     void NativeSize();
@@ -218,4 +224,6 @@ private:
     bool FCursorShown = true;
     bool FPointerMoved = true;
     QPoint FPointer;
+    std::optional<QSize> FSizeBeforeVideo;
+    std::optional<QRect> FWindowed;
 };

@@ -408,20 +408,27 @@ std::optional<QRect> TUIManager::MainGeometry() const
     return QRect(Main->Form->pos(), Main->Form->size());
 }
 
-void TUIManager::ApplyMainPlacement(TSkinWindow& Main)
+std::vector<QRect> TUIManager::WorkAreas()
 {
-    if (!FMainPos || !Main.Form)
-        return;
-    TSkinForm& Form = *Main.Form;
-    if (FMainSize && Form.ResizerMargin > 0)
-        Form.SetFormSize(FMainSize->width(), FMainSize->height());
     std::vector<QRect> Screens;
     if (QScreen* Primary = QGuiApplication::primaryScreen())
         Screens.push_back(Primary->availableGeometry());
     for (QScreen* Screen : QGuiApplication::screens())
         if (Screen != QGuiApplication::primaryScreen())
             Screens.push_back(Screen->availableGeometry());
-    Form.move(KeepOnScreen(*FMainPos, Form.size(), Screens));
+    return Screens;
+}
+
+void TUIManager::ApplyMainPlacement(TSkinWindow& Main)
+{
+    if (!FMainPos || !Main.Form)
+        return;
+    TSkinForm& Form = *Main.Form;
+    const bool Resizable = FMainSize && Form.ResizerMargin > 0;
+    const QRect Placed = PlaceOnScreens(QRect(*FMainPos, Resizable ? *FMainSize : Form.size()), WorkAreas());
+    if (Resizable)
+        Form.SetFormSize(Placed.width(), Placed.height());
+    Form.move(Placed.topLeft());
     FMainPos.reset();
     FMainSize.reset();
 }

@@ -112,6 +112,8 @@ public:
     void PlaceMainWindow(QPoint Pos, std::optional<QSize> Size = std::nullopt);
     // The "Main" form's position and size, none while it does not exist.
     std::optional<QRect> MainGeometry() const;
+    // The work areas of the screens, the primary first.
+    static std::vector<QRect> WorkAreas();
 
     TEntityManager* Entities;
     std::unique_ptr<TLanguageManager> Language;

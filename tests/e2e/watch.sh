@@ -8,7 +8,9 @@
 # panel rises at the bottom edge; the left panel opens the video settings
 # above the picture; Esc returns to the window at the film's size (managed
 # by the window manager again) and does not quit; brightness up brightens
-# the picture; a file dropped on the picture replaces the playlist and plays.
+# the picture; a file dropped on the picture replaces the playlist and plays;
+# the next film of the playlist plays in full screen too, and the place
+# saved then opens the next start whole on the screen.
 #   watch.sh VALMORA MAKE_WATCH_MEDIA XPROBE none|openbox
 set -euo pipefail
 binary=$1 make_media=$2 xprobe=$3 wm=$4
@@ -228,4 +230,37 @@ dropped_shows || fail "the dropped film does not show"
 stop_player "$player"
 grep -qF "$work/media/drop.avi" "$work/valmora.m3u" || fail "the dropped file is not in the playlist"
 ! grep -qF "$work/media/film.avi" "$work/valmora.m3u" || fail "the drop did not replace the playlist"
+
+# ---------------------------------------------------------------- the next film
+# Full screen stays when the playlist moves on; the place saved on the way
+# out is the window's, whole on the screen, and the next start opens there.
+: >"$log"
+start_player "$work/media/film.avi" "$work/media/drop.avi"
+wait_log "$loaded_line" 150 || fail "film.avi did not load for the next-film part"
+main=$(player_window "$player")
+press Return
+wait_log "Execute(Video.FullScreen)" 100 || fail "Enter did not go full screen before the next film"
+settle "$shots/before-next.png" expect_bars "$shots/before-next.png" 0 $(( sh / 3 )) "$sw" ""
+press Next
+wait_log "+TPlayer.LoadFile($work/media/drop.avi)" 100 || fail "PageDown did not move on to drop.avi"
+wait_log "$loaded_line" 150 2 || fail "drop.avi did not load in full screen"
+next_covers() {
+  local at
+  for at in "2 2" "$(( sw - 3 )) 2" "2 $(( sh - 3 ))" "$(( sw - 3 )) $(( sh - 3 ))" "$(( sw / 2 )) $(( sh / 2 ))"; do
+    near "$(pixel "$shots/next.png" ${at% *} ${at#* })" "0,255,0" || return 1
+  done
+}
+settle "$shots/next.png" next_covers
+next_covers || fail "the next film does not cover the screen"
+stop_player "$player" "after the next film in full screen"
+IFS=, read -r px py pw ph < <(sed -n 's/^MainWindow=//p' "$work/valmora.ini" | tr -d '\r')
+(( px >= 0 && py >= 0 && px + pw <= sw && py + ph <= sh )) \
+  || fail "the saved place ($pw x $ph at $px,$py) is not inside the $sw x $sh screen"
+start_player
+wait_log "=== Application has been shown" 100 || fail "the player did not show after full screen"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$(player_window "$player")")"
+(( X >= 0 && Y >= 0 && X + WIDTH <= sw && Y + HEIGHT <= sh )) \
+  || fail "the next start opened at $WIDTH x $HEIGHT at $X,$Y, not inside the screen"
+stop_player "$player" "after opening at the saved place"
 echo "watch ($wm): ok"

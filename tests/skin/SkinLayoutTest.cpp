@@ -231,25 +231,26 @@ TEST(SkinResize, ProgramSizesBelowTheMinimumBecomeTheMinimum)
 
 }  // namespace
 
-TEST(KeepOnScreen, AWindowStaysWhereItCanBeReachedElseComesToThePrimaryScreen)
+TEST(PlaceOnScreens, AWindowIsWhollyOnTheScreenItSharesMost)
 {
-    const std::vector<QRect> Screens{QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
-    const QSize Size(840, 500);
+    const std::vector<QRect> Screens{QRect(0, 0, 1280, 770), QRect(1280, 0, 1920, 1050)};
     struct TCase {
-        QPoint Wanted;
-        QPoint Placed;
+        const char* What;
+        QRect Wanted;
+        QRect Placed;
     };
     const TCase Cases[] = {
-        {{100, 80}, {100, 80}},         // on the primary screen
-        {{2000, 300}, {2000, 300}},     // on the second screen
-        {{-700, 100}, {-700, 100}},     // mostly off, but a corner of 140 pixels remains to grab
-        {{-820, 100}, {0, 100}},        // only 20 pixels left: brought back whole
-        {{5000, 4000}, {440, 300}},     // the screen it was on is gone
-        {{300, -480}, {300, 0}},        // above the top edge
+        {"on the primary screen", {100, 80, 840, 500}, {100, 80, 840, 500}},
+        {"on the second screen", {2000, 300, 840, 500}, {2000, 300, 840, 500}},
+        {"mostly off the left edge", {-700, 100, 840, 500}, {0, 100, 840, 500}},
+        {"across both, more on the second", {1000, 100, 840, 500}, {1280, 100, 840, 500}},
+        {"the screen it was on is gone", {5000, 4000, 840, 500}, {440, 270, 840, 500}},
+        {"above the top edge", {300, -480, 840, 500}, {300, 0, 840, 500}},
+        {"a full-screen film's size on the small screen", {-200, -60, 1700, 900}, {0, 0, 1280, 770}},
+        {"a full-screen film's size on the large screen", {1280, 0, 1920, 1080}, {1280, 0, 1920, 1050}},
+        {"below the work area, into the panel", {100, 600, 840, 500}, {100, 270, 840, 500}},
     };
     for (const TCase& Case : Cases)
-        EXPECT_EQ(KeepOnScreen(Case.Wanted, Size, Screens), Case.Placed) << Case.Wanted.x() << "," << Case.Wanted.y();
-    // Larger than the screen: its top-left corner on it.
-    EXPECT_EQ(KeepOnScreen({-3000, -3000}, QSize(2000, 1000), {QRect(0, 0, 1280, 800)}), QPoint(0, 0));
-    EXPECT_EQ(KeepOnScreen({7, 9}, Size, {}), QPoint(7, 9));  // no screens known: as it was
+        EXPECT_EQ(PlaceOnScreens(Case.Wanted, Screens), Case.Placed) << Case.What;
+    EXPECT_EQ(PlaceOnScreens({7, 9, 10, 10}, {}), QRect(7, 9, 10, 10)) << "no screens known: as it was";
 }
