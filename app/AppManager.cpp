@@ -17,6 +17,7 @@
 #include "PListFormats.h"
 #include "PListReportUI.h"
 #include "PListView.h"
+#include "ReplacingFile.h"
 #include "SkinVideo.h"
 #include "SysHelper.h"
 #include "SkinLayout.h"
@@ -26,6 +27,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -339,18 +341,54 @@ bool TAppManager::DoCreateMessenger()
                                                [this](std::vector<std::string> Handed) { HandOver(std::move(Handed)); });
     CoreWindow->ClassName = CoreWindowClass;
     Mutex = std::make_unique<TInstanceLock>(MutexName);
-    const bool AnotherRuns = !Mutex->Owned();
-    if (AnotherRuns && !HasParam("/NEW") && !Settings->ReadBool("Application.MultiInstance")) {
-        Mutex.reset();
+    if (!Mutex->Owned() && !Mutex->HeldElsewhere()) {
+        // Without a folder of its own nobody can be found or find us: this
+        // start plays its files itself.
+        Warn("no private folder for the single-instance lock (" + Mutex->Error() + "); running on its own");
+    } else if (Mutex->HeldElsewhere() && !HasParam("/NEW") && !Settings->ReadBool("Application.MultiInstance")) {
         std::error_code Error;
         const std::string WorkFolder = std::filesystem::current_path(Error).string();
-        CoreWindow->SendParams(StartTime, ProgramFolder(), JoinCommandLine(ExecutablePath(), AbsoluteFileParams(Params, WorkFolder)));
-        CoreWindow.reset();
-        LogWrite("-TAppManager.DoCreateMessenger(SecondCopy)");
-        return false;
+        const TSendResult Sent = CoreWindow->SendParams(
+            StartTime, ProgramFolder(), JoinCommandLine(ExecutablePath(), AbsoluteFileParams(Params, WorkFolder)));
+        if (Sent == TSendResult::Delivered) {
+            Mutex.reset();
+            CoreWindow.reset();
+            LogSettle(false);
+            LogWrite("-TAppManager.DoCreateMessenger(SecondCopy)");
+            return false;
+        }
+        // The files are never dropped: the player that held the lock may
+        // have ended meanwhile (this start then takes its place), or it
+        // does not answer (this start plays beside it).
+        const bool TookOver = Mutex->TryAgain();
+        Warn(std::string(Sent == TSendResult::NobodyListens ? "the running player could not be reached"
+                                                            : "the running player did not answer") +
+             (TookOver ? "; this start takes its place" : "; playing here on its own"));
+        LogSettle(TookOver);
+        LogWrite(TookOver ? "-TAppManager.DoCreateMessenger(TookOver)" : "-TAppManager.DoCreateMessenger(OnItsOwn)");
+        return true;
     }
+    // Only the instance that holds the lock owns the trace log; one started
+    // with "/NEW" beside it adds its records to the running one's.
+    LogSettle(Mutex->Owned());
     LogWrite("-TAppManager.DoCreateMessenger");
     return true;
+}
+
+void TAppManager::Warn(const std::string& Text)
+{
+    LogWrite("TAppManager.Warn: " + Text);
+    std::fprintf(stderr, "valmora: %s\n", Text.c_str());
+}
+
+void TAppManager::RemoveStaleSaves()
+{
+    // A save killed between writing and renaming leaves its temporary file;
+    // a minute is far longer than any save takes.
+    const std::string PlayListPath = LastRunPlayListPath();
+    for (const std::string& Path : {UserSettingsPath(), PlayListPath, LastRunBookmarksPath(PlayListPath)})
+        for (const std::string& Removed : RemoveStaleTemporaries(Path, std::chrono::seconds(60)))
+            LogWrite("TAppManager.RemoveStaleSaves: " + Removed);
 }
 
 void TAppManager::ReleaseMessenger()
@@ -403,6 +441,8 @@ void TAppManager::Run()
     LogWrite("+TAppCore.Run");
     LoadSettings();
     if (DoCreateMessenger()) {
+        if (Mutex && Mutex->Owned())
+            RemoveStaleSaves();
         // From here on a termination signal ends the player through its
         // normal shutdown, even one that comes before the loop runs.
         CatchTerminationSignals();
@@ -422,8 +462,8 @@ void TAppManager::Run()
         ProcessCommandLine();
         // Only the instance that holds the lock takes hand-overs; one
         // started with "/NEW" beside it runs on its own.
-        if (Mutex && Mutex->Owned() && CoreWindow)
-            CoreWindow->CreateWnd();
+        if (Mutex && Mutex->Owned() && CoreWindow && !CoreWindow->CreateWnd())
+            Warn("hand-overs cannot be received; later starts play on their own");
         RunLoop();
         RememberMainWindowPlace();
         Mutex.reset();

@@ -33,6 +33,11 @@ public:
     // its command line to the running one.
     virtual bool DoCreateMessenger();
     virtual void ReleaseMessenger();
+    // Says on stderr and in the trace what a start could not do as asked.
+    void Warn(const std::string& Text);
+    // Removes what saves killed half-way left beside the settings and the
+    // last-run playlist (only the instance that holds the lock does).
+    void RemoveStaleSaves();
     // English first, then the chosen language over it.
     virtual void SetLanguage();
     // Files on the command line (or handed over) enter the playlist.

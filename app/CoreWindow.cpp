@@ -2,11 +2,13 @@
 
 #include "CommandLine.h"
 #include "MultiLog.h"
+#include "Paths.h"
 
-#include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -38,22 +40,45 @@ uint32_t GetU32(const QByteArray& Bytes, int Offset)
 
 }  // namespace
 
-TInstanceLock::TInstanceLock(const std::string& Name)
+TInstanceLock::TInstanceLock(const std::string& Name, std::string Folder)
 {
-    QString Folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (Folder.isEmpty())
-        Folder = QDir::tempPath();
-    const std::string Path = Folder.toStdString() + "/" + Name;
-    const int Handle = ::open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (Folder.empty()) {
+        const TRuntimeFolder Runtime = UserRuntimeFolder();
+        if (Runtime.Path.empty()) {
+            FError = Runtime.Error;
+            LogWrite("TInstanceLock: no private folder: " + FError);
+            return;
+        }
+        Folder = Runtime.Path;
+    }
+    if (Folder.back() != '/')
+        Folder += '/';
+    FPath = Folder + Name;
+    TryAgain();
+}
+
+bool TInstanceLock::TryAgain()
+{
+    if (FHandle >= 0)
+        return true;
+    if (FPath.empty())
+        return false;
+    // Not followed: the folder is ours, a link in it is not.
+    const int Handle = ::open(FPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (Handle < 0) {
-        LogLastError("TInstanceLock:open " + Path);
-        return;
+        FError = FPath + ": " + std::strerror(errno);
+        LogLastError("TInstanceLock:open " + FPath);
+        return false;
     }
     if (::flock(Handle, LOCK_EX | LOCK_NB) != 0) {
         ::close(Handle);
-        return;
+        FHeldElsewhere = true;
+        return false;
     }
     FHandle = Handle;
+    FHeldElsewhere = false;
+    FError.clear();
+    return true;
 }
 
 TInstanceLock::~TInstanceLock()
@@ -71,12 +96,22 @@ TWindowObject::~TWindowObject()
 
 std::string TWindowObject::EndpointName() const
 {
-    return ClassName + std::to_string(::getuid());
+    std::string Place = Folder.empty() ? UserRuntimeFolder().Path : Folder;
+    if (Place.empty())
+        return {};
+    if (Place.back() != '/')
+        Place += '/';
+    return Place + ClassName;
 }
 
 bool TWindowObject::CreateWnd()
 {
-    const QString Name = QString::fromStdString(EndpointName());
+    const std::string Path = EndpointName();
+    if (Path.empty()) {
+        LogWrite("TWindowObject.CreateWnd: no private folder for " + ClassName);
+        return false;
+    }
+    const QString Name = QString::fromStdString(Path);
     auto Server = std::make_unique<QLocalServer>();
     Server->setSocketOptions(QLocalServer::UserAccessOption);
     // Whoever calls this holds the instance lock, so a socket left by a
@@ -173,9 +208,12 @@ void TCoreWindow::HandleParams(const std::string& Text)
         FOnParams(SplitCommandLine(Fields.CommandLine));
 }
 
-bool TCoreWindow::SendParams(double StartTime, const std::string& ProgramFolder, const std::string& CommandLine)
+TSendResult TCoreWindow::SendParams(double StartTime, const std::string& ProgramFolder, const std::string& CommandLine)
 {
-    const QString Name = QString::fromStdString(EndpointName());
+    const std::string Path = EndpointName();
+    if (Path.empty())
+        return TSendResult::NobodyListens;
+    const QString Name = QString::fromStdString(Path);
     QLocalSocket Socket;
     bool Connected = false;
     for (int Countdown = 50; Countdown > 0 && !Connected; --Countdown) {
@@ -188,7 +226,7 @@ bool TCoreWindow::SendParams(double StartTime, const std::string& ProgramFolder,
         }
     }
     if (!Connected)
-        return false;
+        return TSendResult::NobodyListens;
     const auto Millis = static_cast<long long>(std::llround(StartTime * MillisecondsPerDay));
     std::string Text = HandOverText(Millis, ProgramFolder, CommandLine);
     Text.push_back('\0');
@@ -196,14 +234,22 @@ bool TCoreWindow::SendParams(double StartTime, const std::string& ProgramFolder,
     PutU32(Bytes, HandOverTag);
     PutU32(Bytes, static_cast<uint32_t>(Text.size()));
     Bytes.append(Text.data(), static_cast<qsizetype>(Text.size()));
+    // Synchronous like the message it replaces: done once the running
+    // instance has processed the command line and answered.
+    QElapsedTimer Clock;
+    Clock.start();
+    const auto Left = [&] { return std::max<int>(1, AnswerTimeoutMs - static_cast<int>(Clock.elapsed())); };
     Socket.write(Bytes);
-    if (!Socket.waitForBytesWritten(AnswerTimeoutMs))
-        return false;
-    // Synchronous like the message it replaces: return once the running
-    // instance has processed the command line.
+    while (Socket.bytesToWrite() > 0)
+        if (Clock.elapsed() >= AnswerTimeoutMs || !Socket.waitForBytesWritten(Left())) {
+            LogWrite("CoreWindow.SendParams: not taken: " + Socket.errorString().toStdString());
+            return TSendResult::NoAnswer;
+        }
     while (Socket.bytesAvailable() < 8)
-        if (!Socket.waitForReadyRead(AnswerTimeoutMs))
-            return false;
+        if (Clock.elapsed() >= AnswerTimeoutMs || !Socket.waitForReadyRead(Left())) {
+            LogWrite("CoreWindow.SendParams: no answer: " + Socket.errorString().toStdString());
+            return TSendResult::NoAnswer;
+        }
     Socket.disconnectFromServer();
-    return true;
+    return TSendResult::Delivered;
 }

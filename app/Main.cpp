@@ -86,7 +86,9 @@ void FatalToolkitMessage(QtMsgType Type, const QMessageLogContext&, const QStrin
 
 int main(int Argc, char** Argv)
 {
-    LogStart(DefaultLogPath());
+    // Held until the player knows whether it runs or hands its files to the
+    // one that does: that one's log is never emptied by a later start.
+    LogStart(DefaultLogPath(), TLogOpening::Deferred);
     if (const int Code = RunHelpOrVersion(Argc, Argv); Code >= 0) {
         LogShutdown();
         return Code;

@@ -16,6 +16,8 @@
 #include <sys/time.h>
 #include <sys/utsname.h>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -23,11 +25,20 @@
 
 namespace {
 
+// Records held before a deferred start is settled; a start that hangs
+// before settling cannot grow without bound.
+constexpr size_t MaxHeldRecords = 4096;
+
 struct TLogState {
     std::mutex Lock;
     std::string Path;
     bool Enabled = false;
     bool GuardArmed = false;
+    // Deferred start not settled yet: records go to Held.
+    bool Holding = false;
+    // This process truncated the file and writes its closing line.
+    bool OwnsFile = false;
+    std::vector<std::string> Held;
     TAllocationTotals Baseline;
 };
 
@@ -55,13 +66,19 @@ std::string RecordPrefix()
                   static_cast<unsigned>(::syscall(SYS_gettid)), Stamp);
 }
 
+void AppendLocked(TLogState& S, const std::string& Text)
+{
+    FILE* File = std::fopen(S.Path.c_str(), "ab");
+    if (!File)
+        return;
+    std::fwrite(Text.data(), 1, Text.size(), File);
+    std::fclose(File);
+}
+
 // Appends one record; the caller holds the lock.
 void WriteRecordLocked(TLogState& S, std::string_view Message)
 {
     if (!S.Enabled)
-        return;
-    FILE* File = std::fopen(S.Path.c_str(), "ab");
-    if (!File)
         return;
     const std::string Prefix = RecordPrefix();
     std::string Text;
@@ -74,8 +91,23 @@ void WriteRecordLocked(TLogState& S, std::string_view Message)
             Text += Prefix;
     }
     Text += "\r\n";
-    std::fwrite(Text.data(), 1, Text.size(), File);
-    std::fclose(File);
+    if (S.Holding) {
+        if (S.Held.size() < MaxHeldRecords)
+            S.Held.push_back(std::move(Text));
+        return;
+    }
+    AppendLocked(S, Text);
+}
+
+void AppendHeldLocked(TLogState& S)
+{
+    std::string All;
+    for (const std::string& Record : S.Held)
+        All += Record;
+    S.Held.clear();
+    S.Holding = false;
+    if (!All.empty())
+        AppendLocked(S, All);
 }
 
 int MeasureCpuMHz()
@@ -107,6 +139,27 @@ void WriteSystemReportLocked(TLogState& S)
     WriteRecordLocked(S, "-SysInfo");
 }
 
+// Empties the file for this run and writes its opening records; the
+// caller holds the lock. False when the file cannot be emptied.
+bool OpenRunLocked(TLogState& S)
+{
+    // Emptied in place, never created: a file removed meanwhile stays gone.
+    FILE* File = std::fopen(S.Path.c_str(), "r+b");
+    if (!File)
+        return false;
+    const bool Emptied = ::ftruncate(::fileno(File), 0) == 0;
+    std::fclose(File);
+    if (!Emptied)
+        return false;
+    S.OwnsFile = true;
+    const bool WasHolding = std::exchange(S.Holding, false);
+    WriteRecordLocked(S, " |================" + S.Path + "================| ");
+    WriteSystemReportLocked(S);
+    if (WasHolding)
+        AppendHeldLocked(S);
+    return true;
+}
+
 }  // namespace
 
 double NowAsDateTime()
@@ -129,7 +182,7 @@ std::string DefaultLogPath()
     return TempFolder() + ChangeFileExt(Name.empty() ? std::string("valmora") : Name, ".log");
 }
 
-void LogStart(const std::string& Path)
+void LogStart(const std::string& Path, TLogOpening Opening)
 {
     TLogState& S = State();
     {
@@ -137,20 +190,38 @@ void LogStart(const std::string& Path)
         S.Path = Path;
         S.Enabled = false;
         S.GuardArmed = false;
-        // Only an existing file turns the log on; it is truncated for this run.
+        S.Holding = false;
+        S.OwnsFile = false;
+        S.Held.clear();
+        // Only an existing file turns the log on.
         FILE* File = std::fopen(Path.c_str(), "r+b");
         if (!File)
             return;
         std::fclose(File);
-        File = std::fopen(Path.c_str(), "wb");
-        if (!File)
-            return;
-        std::fclose(File);
         S.Enabled = true;
-        WriteRecordLocked(S, " |================" + Path + "================| ");
-        WriteSystemReportLocked(S);
+        if (Opening == TLogOpening::Deferred)
+            S.Holding = true;
+        else if (!OpenRunLocked(S))
+            S.Enabled = false;
     }
     LeakGuard(true);
+}
+
+void LogSettle(bool OwnRun)
+{
+    TLogState& S = State();
+    std::lock_guard Guard(S.Lock);
+    if (!S.Enabled || !S.Holding)
+        return;
+    if (OwnRun) {
+        if (!OpenRunLocked(S)) {
+            S.Held.clear();
+            S.Holding = false;
+            S.Enabled = false;
+        }
+        return;
+    }
+    AppendHeldLocked(S);
 }
 
 void LogShutdown()
@@ -158,10 +229,18 @@ void LogShutdown()
     TLogState& S = State();
     if (!LogEnabled())
         return;
+    {
+        // What a start that never settled wrote joins the file as a guest's.
+        std::lock_guard Guard(S.Lock);
+        if (S.Holding)
+            AppendHeldLocked(S);
+    }
     LeakGuard(false);
     std::lock_guard Guard(S.Lock);
-    WriteRecordLocked(S, std::string(45, '='));
+    if (S.OwnsFile)
+        WriteRecordLocked(S, std::string(45, '='));
     S.Enabled = false;
+    S.OwnsFile = false;
 }
 
 bool LogEnabled()

@@ -8,12 +8,28 @@
 #include <string>
 #include <string_view>
 
-// Starts the log at Path: on (and the file truncated) only when Path exists
-// and can be opened. Writes the header, the system report and arms the leak
-// guard. A second start replaces the first (tests use this).
-void LogStart(const std::string& Path);
-// Writes the leak report (if the guard is armed) and the closing line, then
-// turns the log off.
+enum class TLogOpening {
+    // The file is truncated for this run at once.
+    Truncate,
+    // Records are held until LogSettle says whether this process runs the
+    // player: a start that only hands its files to a running player must
+    // not wipe that player's log.
+    Deferred,
+};
+
+// Starts the log at Path: on only when Path exists and can be opened. With
+// Truncate, empties the file and writes the header and the system report;
+// arms the leak guard. A second start replaces the first (tests use this).
+void LogStart(const std::string& Path, TLogOpening Opening = TLogOpening::Truncate);
+// Ends a deferred start. OwnRun: the file is truncated for this run, the
+// header and the system report go first, then the records held so far.
+// Otherwise the held records and every later one are appended to what the
+// running player wrote, without header or closing line. Only the first call
+// counts; nothing happens after a Truncate start.
+void LogSettle(bool OwnRun);
+// Writes the leak report (if the guard is armed) and, for a run that owns
+// the file, the closing line, then turns the log off. Records still held
+// are appended first.
 void LogShutdown();
 bool LogEnabled();
 const std::string& LogPath();

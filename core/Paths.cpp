@@ -3,6 +3,7 @@
 #include "TextUtils.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -53,6 +54,49 @@ std::string TempFolder()
     if (Folder.back() != '/')
         Folder += '/';
     return Folder;
+}
+
+namespace {
+
+// A folder owned by Uid in which no one else may create or replace names.
+bool PrivateFolder(const struct stat& Info, unsigned Uid)
+{
+    return S_ISDIR(Info.st_mode) && Info.st_uid == Uid && (Info.st_mode & 022) == 0;
+}
+
+}  // namespace
+
+TRuntimeFolder RuntimeFolderFor(const char* XdgRuntimeDir, unsigned Uid, const std::string& FallbackParent)
+{
+    struct stat Info {};
+    if (XdgRuntimeDir && XdgRuntimeDir[0] == '/' && ::stat(XdgRuntimeDir, &Info) == 0 && PrivateFolder(Info, Uid)) {
+        std::string Path = XdgRuntimeDir;
+        if (Path.back() != '/')
+            Path += '/';
+        return {Path, {}};
+    }
+    std::string Folder = FallbackParent;
+    while (Folder.size() > 1 && Folder.back() == '/')
+        Folder.pop_back();
+    Folder += "/valmora-" + std::to_string(Uid);
+    if (::mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {{}, Folder + ": " + std::strerror(errno)};
+    // Not followed: a link planted under that name by someone else must not
+    // lead the lock and the socket elsewhere.
+    if (::lstat(Folder.c_str(), &Info) != 0)
+        return {{}, Folder + ": " + std::strerror(errno)};
+    if (S_ISLNK(Info.st_mode) || !S_ISDIR(Info.st_mode))
+        return {{}, Folder + ": not a folder"};
+    if (Info.st_uid != Uid)
+        return {{}, Folder + ": belongs to another user"};
+    if ((Info.st_mode & 077) != 0 && ::chmod(Folder.c_str(), 0700) != 0)
+        return {{}, Folder + ": " + std::strerror(errno)};
+    return {Folder + "/", {}};
+}
+
+TRuntimeFolder UserRuntimeFolder()
+{
+    return RuntimeFolderFor(std::getenv("XDG_RUNTIME_DIR"), static_cast<unsigned>(::geteuid()), "/tmp");
 }
 
 std::string UserDataPath(std::string_view Ext)

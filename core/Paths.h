@@ -13,6 +13,23 @@ std::string ExecutablePath();
 std::string ProgramFolder();
 // The temporary folder, ending in "/".
 std::string TempFolder();
+
+// A folder only this user can write, for the single-instance lock and the
+// hand-over socket: every start of the same user finds the same one,
+// whatever its TMPDIR. Path ends in "/"; empty with Error set when no safe
+// folder can be had.
+struct TRuntimeFolder {
+    std::string Path;
+    std::string Error;
+};
+// XdgRuntimeDir (the environment's XDG_RUNTIME_DIR, may be null) when it is
+// an absolute path to a folder owned by Uid that nobody else can write;
+// otherwise FallbackParent + "/valmora-" + Uid, created 0700 when missing
+// and used only when it is a real folder (no symbolic link) owned by Uid.
+TRuntimeFolder RuntimeFolderFor(const char* XdgRuntimeDir, unsigned Uid, const std::string& FallbackParent);
+// The folder for this process (XDG_RUNTIME_DIR, else under "/tmp", never
+// under TMPDIR, which differs between starts).
+TRuntimeFolder UserRuntimeFolder();
 // The executable's path with its extension replaced by Ext (".ini", ".m3u"),
 // or the same name under $XDG_CONFIG_HOME/valmora/ when the program folder
 // cannot be written.

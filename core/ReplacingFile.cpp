@@ -1,6 +1,10 @@
 #include "ReplacingFile.h"
 
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -73,4 +77,49 @@ bool ReplaceFileContents(const std::string& Path, std::string_view Bytes, std::s
     if (!Saved && Error)
         *Error = File.Error();
     return Saved;
+}
+
+bool IsReplacingTemporaryOf(std::string_view Name, std::string_view Target)
+{
+    // The template's "XXXXXX" filled in by mkstemp.
+    constexpr size_t Filled = 6;
+    if (Target.empty() || Name.size() != Target.size() + 1 + Filled || Name.substr(0, Target.size()) != Target ||
+        Name[Target.size()] != '.')
+        return false;
+    for (const char C : Name.substr(Target.size() + 1))
+        if (!((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9')))
+            return false;
+    return true;
+}
+
+std::vector<std::string> RemoveStaleTemporaries(const std::string& Path, std::chrono::seconds MinAge)
+{
+    std::vector<std::string> Removed;
+    const size_t Slash = Path.rfind('/');
+    const std::string Folder = Slash == std::string::npos ? std::string(".") : Path.substr(0, Slash + 1);
+    const std::string Target = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+    if (Target.empty())
+        return Removed;
+    struct TDirCloser {
+        void operator()(DIR* Dir) const { ::closedir(Dir); }
+    };
+    std::unique_ptr<DIR, TDirCloser> Dir(::opendir(Folder.c_str()));
+    if (!Dir)
+        return Removed;
+    const int Handle = ::dirfd(Dir.get());
+    const time_t Now = ::time(nullptr);
+    while (const dirent* Item = ::readdir(Dir.get())) {
+        const std::string_view Name(Item->d_name);
+        if (!IsReplacingTemporaryOf(Name, Target))
+            continue;
+        // Looked at and removed through the folder already open, never
+        // through a link.
+        struct stat Info {};
+        if (::fstatat(Handle, Item->d_name, &Info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(Info.st_mode) ||
+            Info.st_uid != ::geteuid() || Now - Info.st_mtime < MinAge.count())
+            continue;
+        if (::unlinkat(Handle, Item->d_name, 0) == 0)
+            Removed.push_back(Folder + std::string(Name));
+    }
+    return Removed;
 }

@@ -5,8 +5,10 @@
 
 #include "TerminationSignals.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TReplacingFile {
 public:
@@ -42,3 +44,14 @@ private:
 // Replaces Path with Bytes in one piece; false (and Error set) on failure,
 // with the old file untouched.
 bool ReplaceFileContents(const std::string& Path, std::string_view Bytes, std::string* Error = nullptr);
+
+// True when Name is a temporary file that TReplacingFile makes for a file
+// named Target: Target, ".", and six letters or digits, nothing more.
+bool IsReplacingTemporaryOf(std::string_view Name, std::string_view Target);
+
+// Removes the temporary files a save of Path left behind when the process
+// was killed before it could rename or remove them: only names
+// IsReplacingTemporaryOf accepts, in Path's own folder, plain files (no
+// links) of this user last written at least MinAge ago, so a save still
+// running in another process keeps its file. Returns the paths removed.
+std::vector<std::string> RemoveStaleTemporaries(const std::string& Path, std::chrono::seconds MinAge);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <chrono>
 #include <csignal>
+#include <memory>
+#include <thread>
 #include <unistd.h>
 #include <stdexcept>
 
@@ -145,4 +148,47 @@ TEST_F(AppCore, SystemExecuteTakesAndClearsItsText)
     App.DestroyUI();
     EXPECT_EQ(App.Opened, std::vector<std::string>{"https://example.org/valmora"});
     EXPECT_EQ(App.Alerts, std::vector<std::string>{"Help file is not available"});
+}
+
+TEST_F(AppCore, AHandOverNobodyTakesNeverDropsTheFiles)
+{
+    struct TCase {
+        const char* What;
+        bool HolderEnds;  // the running player ends while this start waits for it
+        bool Listens;     // this start then takes hand-overs itself
+    };
+    const TCase Cases[] = {
+        {"a player that holds the lock and never answers", false, false},
+        {"a player that ends during the wait", true, true},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Song = Folder.File("song.mp3");
+        TTestApp App(SettingsFile, {Song});
+        auto Holder = std::make_unique<TInstanceLock>(App.MutexName);
+        ASSERT_TRUE(Holder->Owned()) << C.What;
+        std::thread Ender;
+        if (C.HolderEnds)
+            Ender = std::thread([&Holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                Holder.reset();
+            });
+        bool Listening = false;
+        App.OnRegistered = [&Listening](TTestApp& A) {
+            A.ProbeOnFirstTick([&Listening](TTestApp& B) {
+                Listening = B.CoreWindow && B.CoreWindow->HasWindow();
+                B.Entities->Execute("Application.Exit");
+            });
+        };
+        // The whole run: the files are played here rather than lost.
+        App.Run();
+        if (Ender.joinable())
+            Ender.join();
+        EXPECT_EQ(Listening, C.Listens) << C.What;
+        const std::string Log = ReadText(LogFile);
+        EXPECT_EQ(Log.find("(SecondCopy)"), std::string::npos) << C.What;
+        EXPECT_NE(Log.find(C.Listens ? "DoCreateMessenger(TookOver)" : "DoCreateMessenger(OnItsOwn)"), std::string::npos)
+            << C.What;
+        EXPECT_NE(ReadText(ChangeFileExt(SettingsFile, ".m3u")).find(Song), std::string::npos) << C.What;
+        WriteText(LogFile, "");
+    }
 }

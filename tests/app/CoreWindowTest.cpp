@@ -4,8 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -122,11 +131,12 @@ TEST(CoreWindow, HandOverTravelsThroughTheLocalSocketAndWaitsForTheAnswer)
     Running.ClassName = Name;
     ASSERT_TRUE(Running.CreateWnd());
 
-    bool Sent = false;
+    std::atomic<bool> Sent = false;
     std::thread Second([&] {
         TCoreWindow Sender("Valmora Media Player", 0, nullptr);
         Sender.ClassName = Name;
-        Sent = Sender.SendParams(3.0, "/opt/valmora/", "/opt/valmora/valmora \"/m/a b.mp3\" c.avi");
+        Sent = Sender.SendParams(3.0, "/opt/valmora/", "/opt/valmora/valmora \"/m/a b.mp3\" c.avi") ==
+               TSendResult::Delivered;
     });
     QElapsedTimer Clock;
     Clock.start();
@@ -146,23 +156,107 @@ TEST(CoreWindow, HandOverTravelsThroughTheLocalSocketAndWaitsForTheAnswer)
 TEST(CoreWindow, SenderGivesUpWhenNobodyListens)
 {
     EnsureToolkit();
+    // What a player killed outright leaves: the socket's name, nobody behind it.
+    TTempFolder Runtime;
+    const std::string Stale = Runtime.File("ZRVCore");
+    const int Handle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    std::strncpy(Address.sun_path, Stale.c_str(), sizeof Address.sun_path - 1);
+    ASSERT_EQ(::bind(Handle, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    ::close(Handle);
+
     TCoreWindow Sender("Valmora Media Player", 0, nullptr);
-    Sender.ClassName = "ZRVCoreNobody" + std::to_string(::getpid());
+    Sender.Folder = Runtime.Path;
     QElapsedTimer Clock;
     Clock.start();
-    EXPECT_FALSE(Sender.SendParams(1.0, "/opt/", "valmora a.mp3"));
+    EXPECT_EQ(Sender.SendParams(1.0, "/opt/", "valmora a.mp3"), TSendResult::NobodyListens);
     EXPECT_GE(Clock.elapsed(), 4000);  // waited for a running instance still starting up
+
+    // The instance that then holds the lock takes the name over.
+    TReceived Received;
+    TCoreWindow Running("Valmora Media Player", 1.0, Received.Handler());
+    Running.Folder = Runtime.Path;
+    EXPECT_TRUE(Running.CreateWnd());
+}
+
+TEST(CoreWindow, AnEndpointThatTakesTheMessageButNeverAnswersIsNoHandOver)
+{
+    EnsureToolkit();
+    TTempFolder Runtime;
+    struct TCase {
+        const char* What;
+        bool Hangs;  // else it hangs up on the sender
+    };
+    for (const TCase C : {TCase{"a player that hangs", true}, TCase{"a player that hangs up", false}}) {
+        QLocalServer Server;
+        const QString Name = QString::fromStdString(Runtime.File("ZRVCore"));
+        QLocalServer::removeServer(Name);
+        ASSERT_TRUE(Server.listen(Name)) << C.What;
+        std::vector<std::unique_ptr<QLocalSocket>> Peers;
+        QObject::connect(&Server, &QLocalServer::newConnection, [&] {
+            while (QLocalSocket* Peer = Server.nextPendingConnection()) {
+                Peers.emplace_back(Peer);
+                if (!C.Hangs)
+                    QObject::connect(Peer, &QLocalSocket::readyRead, Peer, [Peer] { Peer->abort(); });
+            }
+        });
+        std::atomic<bool> Done = false;
+        TSendResult Result = TSendResult::Delivered;
+        std::thread Second([&] {
+            TCoreWindow Sender("Valmora Media Player", 0, nullptr);
+            Sender.Folder = Runtime.Path;
+            Sender.AnswerTimeoutMs = 700;
+            Result = Sender.SendParams(1.0, "/opt/", "valmora a.mp3");
+            Done = true;
+        });
+        QElapsedTimer Clock;
+        Clock.start();
+        while (!Done && Clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        Second.join();
+        EXPECT_EQ(Result, TSendResult::NoAnswer) << C.What;
+        EXPECT_LT(Clock.elapsed(), 5000) << C.What;
+    }
 }
 
 TEST(InstanceLock, OnlyOneHolderAtATime)
 {
-    const std::string Name = "ValmoraLockTest" + std::to_string(::getpid());
+    TTempFolder Runtime;
+    const std::string Name = "ValmoraMediaPlayer";
     {
-        TInstanceLock First(Name);
+        TInstanceLock First(Name, Runtime.Path);
         ASSERT_TRUE(First.Owned());
-        TInstanceLock Second(Name);
+        EXPECT_FALSE(First.HeldElsewhere());
+        TInstanceLock Second(Name, Runtime.Path);
         EXPECT_FALSE(Second.Owned());
+        EXPECT_TRUE(Second.HeldElsewhere());
+        EXPECT_TRUE(Second.Error().empty());
+        EXPECT_FALSE(Second.TryAgain());
     }
-    TInstanceLock Again(Name);
+    TInstanceLock Again(Name, Runtime.Path);
     EXPECT_TRUE(Again.Owned());  // released with its holder
+}
+
+TEST(InstanceLock, AHolderThatEndsLeavesTheLockToTheNextTry)
+{
+    TTempFolder Runtime;
+    auto Running = std::make_unique<TInstanceLock>("ValmoraMediaPlayer", Runtime.Path);
+    ASSERT_TRUE(Running->Owned());
+    TInstanceLock Second("ValmoraMediaPlayer", Runtime.Path);
+    ASSERT_TRUE(Second.HeldElsewhere());
+    Running.reset();
+    EXPECT_TRUE(Second.TryAgain());
+    EXPECT_TRUE(Second.Owned());
+    EXPECT_FALSE(Second.HeldElsewhere());
+}
+
+TEST(InstanceLock, NoFolderToLockInIsNeitherOwnedNorHeldElsewhere)
+{
+    TTempFolder Runtime;
+    TInstanceLock Lock("ValmoraMediaPlayer", Runtime.File("missing"));
+    EXPECT_FALSE(Lock.Owned());
+    EXPECT_FALSE(Lock.HeldElsewhere());
+    EXPECT_FALSE(Lock.Error().empty());
+    EXPECT_FALSE(Lock.TryAgain());
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <regex>
 
 namespace {
@@ -101,4 +103,60 @@ TEST_F(TraceLog, LeakReportOnceAndClosingLine)
     EXPECT_EQ(Text.find("Memory Leak Guard", First + 1), std::string::npos);
     EXPECT_NE(Text.find(std::string(45, '=') + "\r\n"), std::string::npos);
     EXPECT_FALSE(LogEnabled());
+}
+
+TEST_F(TraceLog, DeferredStartTruncatesOnlyForTheRunningPlayer)
+{
+    const std::string Running = "00000001:00000001:1:running player's record\r\n";
+    struct TCase {
+        const char* What;
+        std::optional<bool> OwnRun;  // none: never settled (a command that ends at once)
+        bool Emptied;
+    };
+    const TCase Cases[] = {
+        {"the running player", true, true},
+        {"a start that handed over", false, false},
+        {"a start that never settled", std::nullopt, false},
+    };
+    for (const TCase& C : Cases) {
+        WriteText(Path, Running);
+        LogStart(Path, TLogOpening::Deferred);
+        ASSERT_TRUE(LogEnabled()) << C.What;
+        LogWrite("before settling");
+        EXPECT_EQ(ReadText(Path), Running) << C.What << ": held until settled";
+        if (C.OwnRun)
+            LogSettle(*C.OwnRun);
+        LogWrite("after settling");
+        if (C.OwnRun)
+            LogSettle(!*C.OwnRun);  // only the first call counts
+        LeakGuard(false);
+        LogShutdown();
+        const std::string Text = ReadText(Path);
+        const auto Lines = Records(Text);
+        EXPECT_EQ(Text.find(Running) == std::string::npos, C.Emptied) << C.What;
+        const size_t Before = Text.find(":before settling\r\n");
+        const size_t After = Text.find(":after settling\r\n");
+        ASSERT_NE(Before, std::string::npos) << C.What;
+        ASSERT_NE(After, std::string::npos) << C.What;
+        EXPECT_LT(Before, After) << C.What;
+        const bool Header = Text.find(" |================" + Path) != std::string::npos;
+        const bool Closing = Text.find(std::string(45, '=') + "\r\n") != std::string::npos;
+        EXPECT_EQ(Header, C.Emptied) << C.What;
+        EXPECT_EQ(Closing, C.Emptied) << C.What << ": a guest never closes the running player's log";
+        if (C.Emptied) {
+            EXPECT_NE(Lines[0].find(" |================"), std::string::npos);
+            EXPECT_LT(Text.find("-SysInfo"), Before) << "the header and report open the run";
+        } else {
+            EXPECT_EQ(Text.rfind(Running, 0), 0u) << C.What << ": appended after the player's records";
+        }
+    }
+}
+
+TEST_F(TraceLog, DeferredStartWithoutAFileStaysOff)
+{
+    LogStart(Path, TLogOpening::Deferred);
+    EXPECT_FALSE(LogEnabled());
+    LogSettle(true);
+    LogWrite("nothing");
+    EXPECT_FALSE(std::filesystem::exists(Path));
 }

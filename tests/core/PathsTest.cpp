@@ -1,4 +1,5 @@
 #include "Paths.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -58,3 +59,71 @@ TEST(Paths, GetLongNameKeepsStoredNamesAndExpandsMissingOnes)
 }
 
 }  // namespace
+
+TEST(RuntimeFolder, OnlyAPrivateFolderOfTheUserIsTaken)
+{
+    namespace fs = std::filesystem;
+    TTempFolder Base;
+    const unsigned Me = static_cast<unsigned>(::geteuid());
+    const std::string Mine = Base.File("xdg");
+    fs::create_directory(Mine);
+    fs::permissions(Mine, fs::perms::owner_all);
+    const std::string Shared = Base.File("shared");
+    fs::create_directory(Shared);
+    fs::permissions(Shared, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    const std::string File = Base.File("file");
+    WriteText(File, "");
+    const std::string Fallback = Base.Path + "/valmora-" + std::to_string(Me) + "/";
+
+    struct TCase {
+        const char* What;
+        const char* Xdg;
+        unsigned Uid;
+        std::string Expected;  // empty: no folder at all
+    };
+    const TCase Cases[] = {
+        {"XDG_RUNTIME_DIR set", Mine.c_str(), Me, Mine + "/"},
+        {"XDG_RUNTIME_DIR unset", nullptr, Me, Fallback},
+        {"XDG_RUNTIME_DIR empty", "", Me, Fallback},
+        {"XDG_RUNTIME_DIR relative", "xdg", Me, Fallback},
+        {"XDG_RUNTIME_DIR not a folder", File.c_str(), Me, Fallback},
+        {"XDG_RUNTIME_DIR missing", "/nonexistent/valmora-xdg", Me, Fallback},
+        {"XDG_RUNTIME_DIR writable by others", Shared.c_str(), Me, Fallback},
+        // Not ours: and the fallback made under its name is ours, not that user's.
+        {"XDG_RUNTIME_DIR of another user", Mine.c_str(), Me + 1, ""},
+    };
+    for (const TCase& C : Cases) {
+        const TRuntimeFolder Got = RuntimeFolderFor(C.Xdg, C.Uid, Base.Path);
+        EXPECT_EQ(Got.Path, C.Expected) << C.What;
+        EXPECT_EQ(Got.Error.empty(), !C.Expected.empty()) << C.What << ": " << Got.Error;
+    }
+    EXPECT_EQ(fs::status(Fallback).permissions(), fs::perms::owner_all);
+}
+
+TEST(RuntimeFolder, FallbackIsNeverALinkAndIsMadePrivate)
+{
+    namespace fs = std::filesystem;
+    const unsigned Me = static_cast<unsigned>(::geteuid());
+    const std::string Name = "valmora-" + std::to_string(Me);
+    {
+        // Someone planted a link where the folder goes: refused, the target untouched.
+        TTempFolder Base, Elsewhere;
+        fs::create_directory_symlink(Elsewhere.Path, Base.File(Name));
+        const TRuntimeFolder Got = RuntimeFolderFor(nullptr, Me, Base.Path);
+        EXPECT_TRUE(Got.Path.empty());
+        EXPECT_NE(Got.Error.find("not a folder"), std::string::npos) << Got.Error;
+    }
+    {
+        TTempFolder Base;
+        WriteText(Base.File(Name), "");
+        EXPECT_TRUE(RuntimeFolderFor(nullptr, Me, Base.Path).Path.empty());
+    }
+    {
+        // Our own folder left open to others is closed again.
+        TTempFolder Base;
+        fs::create_directory(Base.File(Name));
+        fs::permissions(Base.File(Name), fs::perms::all);
+        EXPECT_EQ(RuntimeFolderFor(nullptr, Me, Base.Path + "/").Path, Base.File(Name) + "/");
+        EXPECT_EQ(fs::status(Base.File(Name)).permissions(), fs::perms::owner_all);
+    }
+}

@@ -4,8 +4,8 @@
 set -euo pipefail
 binary=$1
 source "$(dirname "$0")/lib.sh"
-# Lock, socket and log of this test only. The log is truncated by every
-# start, so the second start's view of it is what remains.
+# Lock, socket and log of this test only. Only the running player empties
+# the log; a start that hands over adds its records to it.
 e2e_work "$binary"
 if [ -n "${DISPLAY:-}" ]; then unset QT_QPA_PLATFORM; else export QT_QPA_PLATFORM=offscreen; fi
 
@@ -25,6 +25,29 @@ grep -q "=WM_COPYDATA: [0-9]*|$work/|$work/valmora \"$work/My Song.mp3\" $work/s
   || { echo "hand-over not received"; cat "$work/valmora.log"; exit 1; }
 grep -q -- '-TAppManager.DoCreateMessenger(SecondCopy)' "$work/valmora.log" || { echo "second copy not reported"; exit 1; }
 [ ! -e "$work/valmora.ini" ] || { echo "second copy saved settings"; exit 1; }
+# The running player's own records are still there, header first, and it
+# loads what it was handed.
+head -n 1 "$work/valmora.log" | grep -q " |================$work/valmora.log" || { echo "log header gone"; head -n 3 "$work/valmora.log"; exit 1; }
+grep -q "^$(printf %.8x "$first"):.*=== Application has been shown" "$work/valmora.log" \
+  || { echo "the running player's records were wiped"; cat "$work/valmora.log"; exit 1; }
+for _ in $(seq 50); do grep -qF "+TPlayer.LoadFile($work/My Song.mp3)" "$work/valmora.log" && break; sleep 0.1; done
+grep -qF "+TPlayer.LoadFile($work/My Song.mp3)" "$work/valmora.log" || { echo "handed file not loaded"; exit 1; }
+
+# A start with a temporary folder of its own finds the same player (the
+# lock and the socket are in the user's runtime folder) and leaves its log
+# alone.
+mkdir "$work/othertmp"
+lines=$(wc -l < "$work/valmora.log")
+TMPDIR=$work/othertmp "$work/valmora" fourth.mp3 2>"$work/stderr" || { echo "start with another TMPDIR failed"; cat "$work/stderr"; exit 1; }
+! grep -q "^valmora:" "$work/stderr" || { echo "start with another TMPDIR complained:"; cat "$work/stderr"; exit 1; }
+grep -qF "=WM_COPYDATA: " "$work/valmora.log" && grep -qF "|$work/valmora $work/fourth.mp3" "$work/valmora.log" \
+  || { echo "hand-over with another TMPDIR not received"; cat "$work/valmora.log"; exit 1; }
+[ "$(wc -l < "$work/valmora.log")" -gt "$lines" ] && head -n 1 "$work/valmora.log" | grep -q " |================" \
+  || { echo "the log was emptied by the start with another TMPDIR"; exit 1; }
+# Hand it the first two back for what follows (later than half a second,
+# so they replace the playlist).
+sleep 0.6
+"$work/valmora" "$work/My Song.mp3" second.avi
 
 # --new runs beside the first one instead of handing over.
 "$work/valmora" --new &

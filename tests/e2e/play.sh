@@ -51,7 +51,8 @@ wait_log "+TPlayer.OnComplete" 200 || fail "the film did not end after playing o
 wait_log "+TPlayer.LoadFile($work/media/next.avi)" 50 || fail "the next entry did not start"
 
 # A second start hands its file over: the running player plays it instead.
-# (Every start truncates the log, so what follows is the running player's.)
+# (The log is emptied first, so what follows is about the handed-over file.)
+: >"$log"
 "$work/valmora" "$work/media/bars.avi"
 wait_log "+TPlayer.LoadFile($work/media/bars.avi)" 50 || fail "the handed-over file did not start"
 wait_log "$loaded_line" 50 || fail "the handed-over file did not load"

@@ -68,8 +68,9 @@ start_player "$media/odd.avi"
 wait_log "TMprisService.Create: published as org.mpris.MediaPlayer2.valmora" 100 || fail "not published on the bus"
 wait_log "+TUIManager.CreateWindow(WebRequest)" 150 || fail "the missing-decoder window did not open for odd.avi"
 sleep 0.5
-# A second start truncates the log: the hand-over goes first, and what the
-# log holds after it is what came while the window was open.
+# What the log holds from here on is what came while the window was open;
+# the hand-over goes first.
+: >"$log"
 "$work/valmora" "$media/handed.avi"
 wait_log "=WM_COPYDATA:" 50 || fail "the hand-over did not reach the player"
 # A key typed into the window stays in it.
