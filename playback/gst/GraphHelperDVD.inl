@@ -176,16 +176,28 @@ void TGraphHelper::DVDSetPosition(int64_t Time)
     }
 }
 
-// The point of the disc's picture under a point of the video control. The
-// overlay keeps the picture's shape inside the rectangle it is given (a
-// wide title in a place laid out for a 4:3 menu gets bars); painted
-// frames fill it.
+// The point of the disc's picture under a point of the video control.
+// Drawn into a native window, the picture keeps its shape inside the
+// rectangle it is given (the scaler adds bars, the sinks that scale keep
+// the aspect unless told otherwise): a wide title in a place laid out for
+// the 4:3 menu, or an aspect chosen by the user, leaves bars beside or
+// above it. Painted frames fill the rectangle.
 std::optional<QPoint> TGraphHelper::TImpl::DvdPictureAt(QPoint ControlPoint)
 {
     const QSize Frame = DvdFrameSize(Navigator.get());
-    const QRect Picture = Output == TVideoOutput::Overlay
-                              ? PictureInPlacement(VideoRect, Frame, DvdPixelAspect(Navigator.get()))
-                              : VideoRect;
+    GstElement* Sink = nullptr;
+    if (Output == TVideoOutput::Overlay) {
+        std::lock_guard Guard(Lock);
+        Sink = VideoSink.get();
+    }
+    bool KeepsShape = Sink != nullptr;
+    if (Sink && g_object_class_find_property(G_OBJECT_GET_CLASS(Sink), "force-aspect-ratio")) {
+        gboolean Force = TRUE;
+        g_object_get(Sink, "force-aspect-ratio", &Force, nullptr);
+        KeepsShape = Force;
+    }
+    const QRect Picture =
+        KeepsShape ? PictureInPlacement(VideoRect, Frame, DvdPixelAspect(Navigator.get())) : VideoRect;
     return ControlToVideo(ControlPoint, Picture, Frame);
 }
 

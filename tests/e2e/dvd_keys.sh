@@ -4,6 +4,8 @@
 # Enter (Return, then the keypad's Enter) starts the title that button
 # plays, with no alert and no seek; once the title plays, Right seeks again
 # as the key map says. The window is titled with the disc's folder name.
+# Last, with the aspect set to 16:9, the pointer highlights the button it is
+# over in the picture that keeps its 4:3 shape between bars.
 #   dvd_keys.sh VALMORA DVDCHECK MAKE_DVD
 set -euo pipefail
 binary=$1 checker=$2 make_dvd=$3
@@ -110,6 +112,60 @@ done
 near "$(pixel "$work/now.png" "$bgx" "$bgy")" "$grey" && fail "the keypad's Enter did not choose"
 [ "$(count_log "Execute(Video.FullScreen")" -eq 0 ] || fail "the keypad's Enter in the menu went full screen"
 no_alert "for the keypad's Enter"
+
+# The pointer where the picture really is. With the aspect set to 16:9 the
+# 4:3 menu keeps its shape inside a wide place: 576x432 with bars on every
+# side. Just inside the second button's left edge is a button only when the
+# bars are taken into account (stretched over the wide place, that point
+# falls left of the button).
+wait_pixel "$bgx" "$bgy" "$grey" 120 || fail "the menu did not come back after the title: $(pixel "$work/now.png" "$bgx" "$bgy")"
+xdotool mousemove 0 0
+xdotool key shift+3
+wait_log "Execute(Video.AspectRatio(16:9))" 30 || fail "Shift+3 did not set the aspect"
+sleep 1
+# The first and last place of the first stretch of grey along a row or a
+# column: the picture's edges.
+grey_span() {  # file crop
+  "$convert" "$1" -crop "$2" +repage -depth 8 txt:- |
+    awk -F'[(),: ]+' 'NR > 1 && !ended { at = ($1 == 0 ? $2 : $1) + 0; r = $3; g = $4; b = $5;
+      grey = r > 66 && r < 126 && g > 66 && g < 126 && b > 66 && b < 126;
+      if (grey) { if (first == "") first = at; last = at } else if (first != "") ended = 1 }
+      END { print first, last }'
+}
+span_of_width() {  # lowest highest: measures the picture's row span into gl gr
+  local _
+  for _ in $(seq 30); do
+    shot "$work/now.png"
+    read -r gl gr < <(grey_span "$work/now.png" "${sw}x1+0+$(( sh / 2 - 60 ))")
+    [ -n "$gl" ] && [ $(( gr - gl + 1 )) -ge "$1" ] && [ $(( gr - gl + 1 )) -le "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+hover() {  # x y: the pointer comes to rest there
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousemove_relative 0 1
+}
+# A still menu is redrawn in its new shape with its next picture, after a
+# change of highlight; until then it may show stretched over the wide
+# place. Either way it is 432 high, and points well inside each button are
+# on it in both shapes.
+span_of_width 570 770 || fail "no menu picture: grey from ${gl:-none} to ${gr:-none}"
+read -r gt gb < <(grey_span "$work/now.png" "1x${sh}+$(( gl + 10 ))+0")
+[ -n "$gt" ] && [ $(( gb - gt + 1 )) -ge 426 ] && [ $(( gb - gt + 1 )) -le 438 ] ||
+  fail "the menu is not shown 432 high: grey from ${gt:-none} to ${gb:-none}"
+place=$(( gr - gl + 1 > 700 ? gl : gl - 96 ))
+hy=$(( gt + 440 * 432 / 576 ))
+hover "$(( place + 500 ))" "$hy"
+wait_pixel "$(( place + 500 ))" "$hy" "$yellow" 30 || fail "the pointer did not highlight the second button"
+hover "$(( place + 272 ))" "$hy"
+wait_pixel "$(( place + 272 ))" "$hy" "$yellow" 30 || fail "the pointer did not highlight the first button"
+span_of_width 570 582 || fail "the menu is not shown 576 wide with bars: grey from ${gl:-none} to ${gr:-none}"
+hx=$(( gl + 400 * 576 / 720 + 4 ))
+hover "$hx" "$hy"
+wait_pixel "$(( hx + 40 ))" "$hy" "$yellow" 30 || fail "the pointer at $hx,$hy did not highlight the second button"
+no_alert "for the pointer"
 
 stop_player "$player" "after SIGTERM while playing the disc"
 echo "dvd_keys: ok"
