@@ -1,6 +1,5 @@
 #include "MediaLoading.h"
 
-#include "DvdDisc.h"
 #include "MultiLog.h"
 #include "Paths.h"
 #include "PlayerDS.h"
@@ -67,7 +66,7 @@ constexpr size_t SkippedNamed = 5;
 std::string DisplayName(const std::string& FileName)
 {
     if (ChooseEngine(FileName) == TEngineKind::DVD)
-        return std::string(ExtractFileName(DvdFolderOf(FileName)));
+        return DiscTitle(FileName);
     return std::string(ExtractFileName(FileName));
 }
 

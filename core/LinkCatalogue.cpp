@@ -56,6 +56,7 @@ constexpr TLinkInfo Catalogue[] = {
     {"Player.Pause", K::Toggle, 1, "player, while a file is loaded"},
     {"WebRequest.Link", K::Text, 0, "player, while a decoder is missing"},
     {"DVD.TitleMenu", K::Command, 0, "DVD player"},
+    {"DVD.InMenu", K::Toggle, 1, "DVD player (1 while the disc shows a menu with buttons)"},
     {"Audio.Volume", K::Range, 100, "audio helper, per audio stream", true},
     {"Audio.Balance", K::Range, 100, "audio helper, per audio stream", true},
     {"Audio.Mute", K::Toggle, 1, "audio helper, per audio stream", true},

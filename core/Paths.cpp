@@ -236,3 +236,110 @@ std::string UpperFileExt(std::string_view Path)
         C = UpperAscii(C);
     return Ext;
 }
+
+namespace {
+
+std::string_view WithoutTrailingSlashes(std::string_view Path)
+{
+    while (Path.size() > 1 && (Path.back() == '/' || Path.back() == '\\'))
+        Path.remove_suffix(1);
+    return Path;
+}
+
+// The path up to its last separator ("/" for a name right under the root).
+std::string_view ParentOf(std::string_view Path)
+{
+    const size_t Slash = Path.find_last_of("/\\");
+    if (Slash == std::string_view::npos)
+        return {};
+    return Slash == 0 ? Path.substr(0, 1) : Path.substr(0, Slash);
+}
+
+int HexValue(char C)
+{
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string DiscRootOf(std::string_view EntryPath)
+{
+    std::string_view Path = WithoutTrailingSlashes(EntryPath);
+    if (UpperFileExt(ExtractFileName(Path)) == ".IFO")
+        Path = WithoutTrailingSlashes(ParentOf(Path));
+    if (SameText(ExtractFileName(Path), "VIDEO_TS"))
+        Path = WithoutTrailingSlashes(ParentOf(Path));
+    return std::string(Path);
+}
+
+std::string DiscTitle(std::string_view EntryPath, std::string_view VolumeLabel)
+{
+    while (!VolumeLabel.empty() && static_cast<unsigned char>(VolumeLabel.back()) <= ' ')
+        VolumeLabel.remove_suffix(1);
+    while (!VolumeLabel.empty() && static_cast<unsigned char>(VolumeLabel.front()) <= ' ')
+        VolumeLabel.remove_prefix(1);
+    // A copied disc may be labelled after its folder: no name at all.
+    if (!VolumeLabel.empty() && !SameText(VolumeLabel, "VIDEO_TS"))
+        return std::string(VolumeLabel);
+    const std::string Root = DiscRootOf(EntryPath);
+    const std::string_view Name = ExtractFileName(Root);
+    // A disc folder at the root, or an entry with no folder at all.
+    if (Name.empty() || Name == "." || Name == ".." || SameText(Name, "VIDEO_TS"))
+        return "DVD";
+    return std::string(Name);
+}
+
+std::string DecodeLabelName(std::string_view Name)
+{
+    std::string Text;
+    Text.reserve(Name.size());
+    for (size_t I = 0; I < Name.size(); ++I) {
+        if (Name[I] == '\\' && I + 3 < Name.size() && Name[I + 1] == 'x') {
+            const int High = HexValue(Name[I + 2]), Low = HexValue(Name[I + 3]);
+            if (High >= 0 && Low >= 0) {
+                Text += static_cast<char>(High * 16 + Low);
+                I += 3;
+                continue;
+            }
+        }
+        Text += Name[I];
+    }
+    return Text;
+}
+
+std::string MountedVolumeLabel(const std::string& Folder, const std::string& LabelsFolder)
+{
+    struct stat Here {}, Above {};
+    if (Folder.empty() || ::stat(Folder.c_str(), &Here) != 0 || !S_ISDIR(Here.st_mode)
+        || ::stat((Folder + "/..").c_str(), &Above) != 0)
+        return {};
+    // A mount point is on another device than its parent (or is the root).
+    if (Here.st_dev == Above.st_dev && Here.st_ino != Above.st_ino)
+        return {};
+    std::unique_ptr<DIR, TDirCloser> Labels(::opendir(LabelsFolder.c_str()));
+    if (!Labels)
+        return {};
+    while (const dirent* Entry = ::readdir(Labels.get())) {
+        const std::string_view Name = Entry->d_name;
+        if (Name == "." || Name == "..")
+            continue;
+        struct stat Device {};
+        if (::stat((LabelsFolder + "/" + std::string(Name)).c_str(), &Device) != 0 || !S_ISBLK(Device.st_mode)
+            || Device.st_rdev != Here.st_dev)
+            continue;
+        std::string Label = DecodeLabelName(Name);
+        return IsValidUtf8(Label) ? Label : Cp1251ToUtf8(Label);
+    }
+    return {};
+}
+
+std::string DiscTitleOf(std::string_view EntryPath)
+{
+    return DiscTitle(EntryPath, MountedVolumeLabel(DiscRootOf(EntryPath)));
+}

@@ -61,3 +61,23 @@ std::string_view ExtractFileName(std::string_view Path);
 std::string ExtractFilePath(std::string_view Path);
 // ASCII upper case of the text from the last "." of the file name, with the dot.
 std::string UpperFileExt(std::string_view Path);
+
+// The name a DVD entry is known by: the disc's volume label when one is
+// given, else the folder that holds VIDEO_TS (".../MY_FILM/VIDEO_TS/
+// VIDEO_TS.IFO", ".../MY_FILM/VIDEO_TS" and ".../MY_FILM" all give
+// "MY_FILM"). Never "VIDEO_TS" itself: a disc at the root of everything is
+// "DVD".
+std::string DiscTitle(std::string_view EntryPath, std::string_view VolumeLabel = {});
+// The folder that holds VIDEO_TS for a DVD entry, by the same rule (text
+// only, nothing on disk is consulted); no trailing "/" except for "/".
+std::string DiscRootOf(std::string_view EntryPath);
+// The label of the volume mounted at Folder (a disc's root), from the
+// links the system keeps in LabelsFolder; empty when Folder is no mount
+// point or its device has no label there.
+std::string MountedVolumeLabel(const std::string& Folder, const std::string& LabelsFolder = "/dev/disk/by-label");
+// The title of a DVD entry as shown to the user: DiscTitle with the label
+// of the mounted disc, if any.
+std::string DiscTitleOf(std::string_view EntryPath);
+// A label as the system spells it in a link name, characters other than
+// letters and digits written "\xHH", back to its own text.
+std::string DecodeLabelName(std::string_view Name);

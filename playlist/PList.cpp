@@ -109,6 +109,9 @@ void TPlayList::Clear()
 
 std::string TPlayList::DefaultTitle(std::string_view FileName)
 {
+    // A disc's entry is its VIDEO_TS.IFO: the disc is known by its folder.
+    if (!IsURL(FileName) && UpperFileExt(FileName) == ".IFO")
+        return DiscTitle(FileName);
     const std::string_view Name = ExtractFileName(FileName);
     const size_t Dot = Name.rfind('.');
     return std::string(Dot == std::string_view::npos ? Name : Name.substr(0, Dot));
@@ -118,7 +121,9 @@ void TPlayList::AddFile(const std::string& Path)
 {
     TEntry Entry;
     Entry.FileName = IsURL(Path) ? Path : ExpandFileName(Path);
-    Entry.Title = DefaultTitle(Entry.FileName);
+    // A mounted disc is known by its label, where it has one.
+    Entry.Title = !IsURL(Entry.FileName) && UpperFileExt(Entry.FileName) == ".IFO" ? DiscTitleOf(Entry.FileName)
+                                                                                   : DefaultTitle(Entry.FileName);
     Entries.push_back(std::move(Entry));
     Changed();
 }

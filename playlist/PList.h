@@ -128,7 +128,8 @@ public:
     // The extensions the folder scan accepts: the built-in video and audio
     // lists (fixed, independent of what the user's settings hold).
     static bool IsMediaFile(std::string_view Name);
-    // The file name after the last "/" or "\", without its extension.
+    // The file name after the last "/" or "\", without its extension; for
+    // a disc's ".IFO" the name of the folder that holds VIDEO_TS.
     static std::string DefaultTitle(std::string_view FileName);
 
     // Told of paths that held nothing to play; the application says so.

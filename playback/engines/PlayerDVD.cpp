@@ -4,6 +4,7 @@
 #include "DvdNavigator.h"
 #include "GraphVideo.h"
 #include "MultiLog.h"
+#include "Paths.h"
 #include "TextUtils.h"
 #include "VideoWindow.h"
 
@@ -105,6 +106,9 @@ TLoadOutcome LoadDisc(TGraphBuild& Graph, const std::string& FileName, const std
     }
     Outcome.Reason.clear();
     Outcome.Kind = TOutcomeKind::Loaded;
+    // Known by its label or its folder, never by "VIDEO_TS"; the label is
+    // read here, off the main thread.
+    Outcome.Title = DiscTitleOf(FileName);
     return Outcome;
 }
 
@@ -157,8 +161,9 @@ void TPlayerDVD::PlaceVideo()
     TVideoWindow* Window = VideoWindow();
     if (!Window || !FHasVideo)
         return;
-    const QRect Rect = PlaceVideoRect(QPoint(FGraph->VideoWidth(), FGraph->VideoHeight()), Window->VideoArea(),
-                                      Window->Zoom, Window->Pan);
+    // The placement rule with the aspect chosen for the disc, as the frames
+    // the window paints itself are placed.
+    const QRect Rect = Window->VideoRectFor(QPoint(FGraph->VideoWidth(), FGraph->VideoHeight()));
     if (!Rect.isEmpty())
         FGraph->SetVideoRect(Rect.left(), Rect.top(), Rect.width(), Rect.height());
 }
@@ -172,6 +177,9 @@ void TPlayerDVD::DoCreateEntities()
 {
     FTitleMenu = std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TPlayerDVD::OnTitleMenu));
     Entities().SetEntity("DVD.TitleMenu", FTitleMenu.get());
+    FInMenu = std::make_unique<TBaseEntity>(0, FGraph->DVDInMenu() ? 1 : 0, 1);
+    Entities().SetEntity("DVD.InMenu", FInMenu.get());
+    Entities().Subscribe("System.Timer", TEntityEvent(this, &TPlayerDVD::UpdateMenuState));
     if (!FHasVideo)
         return;
     if (TVideoWindow* Window = VideoWindow()) {
@@ -190,8 +198,20 @@ void TPlayerDVD::DoDestroyEntities()
         }
         UnhookGraphVideo(*FGraph, Entities());
     }
+    Entities().Unsubscribe("System.Timer", TEntityEvent(this, &TPlayerDVD::UpdateMenuState));
+    Entities().SetEntity("DVD.InMenu", static_cast<TEntity*>(nullptr));
+    FInMenu.reset();
     Entities().SetEntity("DVD.TitleMenu", static_cast<TEntity*>(nullptr));
     FTitleMenu.reset();
+}
+
+void TPlayerDVD::UpdateMenuState(TEntityHolder*)
+{
+    if (!FInMenu)
+        return;
+    const int64_t InMenu = FGraph->DVDInMenu() ? 1 : 0;
+    if (FInMenu->Value != InMenu)
+        Entities().SetValue("DVD.InMenu", InMenu);
 }
 
 void TPlayerDVD::OnTitleMenu(TEntityHolder*)

@@ -1,11 +1,12 @@
 // The engine for DVD folders (a playlist entry ending in ".IFO"): the graph
 // helper in DVD mode plays the disc from its first-play program, shows its
 // menus, lets the mouse highlight and activate their buttons on the video,
-// and adds "DVD.TitleMenu". Before the graph is built, the disc is started
-// once in a separate process that is ended after a few seconds: a disc
-// whose navigation program never reaches a picture keeps that process busy,
-// never this one. An encrypted disc is refused before that: nothing here
-// descrambles it. The load runs on a thread of its own.
+// adds "DVD.TitleMenu" and tells through "DVD.InMenu" whether a menu shows.
+// Before the graph is built, the disc is started once in a separate process
+// that is ended after a few seconds: a disc whose navigation program never
+// reaches a picture keeps that process busy, never this one. An encrypted
+// disc is refused before that: nothing here descrambles it. The load runs
+// on a thread of its own.
 #pragma once
 
 #include "GraphHelper.h"
@@ -60,8 +61,13 @@ private:
     void PlaceVideo();
     void AttachVideo();
     void OnTitleMenu(TEntityHolder* Sender);
+    // Every "System.Timer" tick: "DVD.InMenu" follows the disc.
+    void UpdateMenuState(TEntityHolder* Sender);
 
     std::unique_ptr<TGraphHelper> FGraph;
     std::unique_ptr<TBaseEntity> FTitleMenu;
+    // "DVD.InMenu": 1 while the disc shows a menu with buttons, so that the
+    // arrow keys and Enter move through it instead of seeking.
+    std::unique_ptr<TBaseEntity> FInMenu;
     TLoadWatch FWatch;
 };

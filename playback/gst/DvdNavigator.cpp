@@ -46,6 +46,20 @@ std::optional<QPoint> ControlToVideo(QPoint Point, QRect Placement, QSize Frame)
                   std::clamp(static_cast<int>(std::floor(Y)), 0, Frame.height() - 1));
 }
 
+QRect PictureInPlacement(QRect Placement, QSize Frame, double PixelAspect)
+{
+    if (Placement.isEmpty() || Frame.isEmpty() || !(PixelAspect > 0))
+        return Placement;
+    const double Shape = Frame.width() * PixelAspect / Frame.height();
+    if (Placement.width() > Placement.height() * Shape) {
+        // Wider than the picture: bars left and right.
+        const int Width = std::max(1, static_cast<int>(std::lround(Placement.height() * Shape)));
+        return QRect(Placement.left() + (Placement.width() - Width) / 2, Placement.top(), Width, Placement.height());
+    }
+    const int Height = std::max(1, static_cast<int>(std::lround(Placement.width() / Shape)));
+    return QRect(Placement.left(), Placement.top() + (Placement.height() - Height) / 2, Placement.width(), Height);
+}
+
 TElementPtr MakeDvdNavigator(const std::string& Folder)
 {
     TElementPtr Navigator = MakeElement("rsndvdbin", "dvdnavigator");
@@ -133,4 +147,17 @@ QSize DvdFrameSize(GstElement* Navigator)
     if (!gst_structure_get_int(S, "width", &Width) || !gst_structure_get_int(S, "height", &Height))
         return {};
     return QSize(Width, Height);
+}
+
+double DvdPixelAspect(GstElement* Navigator)
+{
+    TPadPtr Pad = VideoOutput(Navigator);
+    TCapsPtr Caps(Pad ? gst_pad_get_current_caps(Pad.get()) : nullptr);
+    if (!Caps || gst_caps_is_empty(Caps.get()))
+        return 0;
+    int Numerator = 0, Denominator = 0;
+    if (!gst_structure_get_fraction(gst_caps_get_structure(Caps.get(), 0), "pixel-aspect-ratio", &Numerator, &Denominator)
+        || Numerator <= 0 || Denominator <= 0)
+        return 0;
+    return static_cast<double>(Numerator) / Denominator;
 }

@@ -22,6 +22,12 @@
 // a point outside the picture or an empty placement or frame.
 std::optional<QPoint> ControlToVideo(QPoint Point, QRect Placement, QSize Frame);
 
+// Where a picture of Frame pixels, each PixelAspect times as wide as it is
+// high, shows inside Placement when the output keeps the picture's shape
+// (as the overlay sinks do): as large as fits, centred, with bars beside
+// or above it. Placement itself for an empty frame or an unknown aspect.
+QRect PictureInPlacement(QRect Placement, QSize Frame, double PixelAspect);
+
 // The navigator for the disc in Folder, named "dvdnavigator", with the
 // first-play program switched on. Nothing when the element is missing.
 TElementPtr MakeDvdNavigator(const std::string& Folder);
@@ -47,3 +53,6 @@ bool QueryDvdDuration(GstElement* Navigator, int64_t& Time);
 // The stored size of the pictures leaving the navigator (720x576 for PAL),
 // before any pixel aspect; empty before the first picture.
 QSize DvdFrameSize(GstElement* Navigator);
+// The pixel aspect of those pictures (64:45 for a wide PAL title); 0 when
+// they do not say.
+double DvdPixelAspect(GstElement* Navigator);

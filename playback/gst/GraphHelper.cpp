@@ -987,6 +987,7 @@ struct TGraphHelper::TImpl {
 
     int32_t RenderDVD(const std::string& FileName);
     static void OnDvdPad(GstElement*, GstPad* Pad, gpointer Data);
+    std::optional<QPoint> DvdPictureAt(QPoint ControlPoint);
 
     // The source element made by Factory, named Name, loaded with the file
     // through its "location" property; its pads exist once it has the file.

@@ -161,6 +161,8 @@ public:
     // and activate a DVD menu's buttons; false when no menu with buttons
     // shows.
     bool DVDMenuKey(const std::string& Key);
+    // True while the disc shows a menu with buttons to choose from.
+    bool DVDInMenu();
 
     // TAudioOutputs
     int CountAudioRenderers() override;

@@ -113,8 +113,10 @@ int64_t TGraphHelper::DVDPosition()
 {
     TImpl& I = *FImpl;
     int64_t Time = 0;
+    // While the navigator cannot answer (a jump under way) the last answer
+    // stands: the display neither drops to 0:00:00 nor stops for good.
     if (!QueryDvdPosition(I.Navigator.get(), Time))
-        return 0;
+        return I.LastPosition;
     if (I.DvdSeekTime >= 0) {
         // Still between the landing place and the time asked: the time
         // asked. Anywhere else (further on, another title, a menu) the
@@ -123,7 +125,8 @@ int64_t TGraphHelper::DVDPosition()
             return I.DvdSeekTime;
         I.DvdSeekTime = -1;
     }
-    return DvdTimeCodeToTime(DvdTimeCodeAt(Time));
+    I.LastPosition = DvdTimeCodeToTime(DvdTimeCodeAt(Time));
+    return I.LastPosition;
 }
 
 int64_t TGraphHelper::DVDDuration()
@@ -148,6 +151,12 @@ void TGraphHelper::DVDSetPosition(int64_t Time)
             LogWrite("TGraphHelper.SetPosition:no title menu");
         return;
     }
+    // A menu has no time to go to: the seek keys and the slider do nothing
+    // there, and that is no failure to tell anyone about.
+    if (DvdMenuHasButtons(I.Navigator.get())) {
+        LogWrite("TGraphHelper.SetPosition:a menu shows; no seek");
+        return;
+    }
     const TDvdTimeCode Code = DvdTimeCodeAt(Time);
     LogWrite("TGraphHelper.SetPosition:play at " + std::to_string(Code.Hours) + ":" + std::to_string(Code.Minutes) + ":"
              + std::to_string(Code.Seconds) + "." + std::to_string(Code.Frames));
@@ -167,12 +176,37 @@ void TGraphHelper::DVDSetPosition(int64_t Time)
     }
 }
 
+// The point of the disc's picture under a point of the video control.
+// Drawn into a native window, the picture keeps its shape inside the
+// rectangle it is given (the scaler adds bars, the sinks that scale keep
+// the aspect unless told otherwise): a wide title in a place laid out for
+// the 4:3 menu, or an aspect chosen by the user, leaves bars beside or
+// above it. Painted frames fill the rectangle.
+std::optional<QPoint> TGraphHelper::TImpl::DvdPictureAt(QPoint ControlPoint)
+{
+    const QSize Frame = DvdFrameSize(Navigator.get());
+    GstElement* Sink = nullptr;
+    if (Output == TVideoOutput::Overlay) {
+        std::lock_guard Guard(Lock);
+        Sink = VideoSink.get();
+    }
+    bool KeepsShape = Sink != nullptr;
+    if (Sink && g_object_class_find_property(G_OBJECT_GET_CLASS(Sink), "force-aspect-ratio")) {
+        gboolean Force = TRUE;
+        g_object_get(Sink, "force-aspect-ratio", &Force, nullptr);
+        KeepsShape = Force;
+    }
+    const QRect Picture =
+        KeepsShape ? PictureInPlacement(VideoRect, Frame, DvdPixelAspect(Navigator.get())) : VideoRect;
+    return ControlToVideo(ControlPoint, Picture, Frame);
+}
+
 void TGraphHelper::DVDSelectAtPosition(QPoint ControlPoint)
 {
     TImpl& I = *FImpl;
     if (!I.IsDVD || !I.Navigator)
         return;
-    if (const auto Point = ControlToVideo(ControlPoint, I.VideoRect, DvdFrameSize(I.Navigator.get())))
+    if (const auto Point = I.DvdPictureAt(ControlPoint))
         SendDvdPointer(I.Navigator.get(), false, *Point);
 }
 
@@ -181,8 +215,14 @@ bool TGraphHelper::DVDActivateAtPosition(QPoint ControlPoint)
     TImpl& I = *FImpl;
     if (!I.IsDVD || !I.Navigator || !DvdMenuHasButtons(I.Navigator.get()))
         return false;
-    const auto Point = ControlToVideo(ControlPoint, I.VideoRect, DvdFrameSize(I.Navigator.get()));
+    const auto Point = I.DvdPictureAt(ControlPoint);
     return Point && SendDvdPointer(I.Navigator.get(), true, *Point);
+}
+
+bool TGraphHelper::DVDInMenu()
+{
+    TImpl& I = *FImpl;
+    return I.IsDVD && I.Navigator && DvdMenuHasButtons(I.Navigator.get());
 }
 
 bool TGraphHelper::DVDMenuKey(const std::string& Key)

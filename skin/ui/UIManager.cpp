@@ -67,6 +67,18 @@ int MenuCommandKey(std::string_view Link)
     return 0;
 }
 
+std::string_view DiscMenuCommand(std::string_view KeyName)
+{
+    // Key names as the key map spells them; the keypad's Enter is "Enter" too.
+    static constexpr std::pair<std::string_view, std::string_view> Keys[] = {
+        {"Up", "Menu.Up"}, {"Down", "Menu.Down"}, {"Left", "Menu.Left"}, {"Right", "Menu.Right"}, {"Enter", "Menu.Select"},
+    };
+    for (const auto& [Key, Command] : Keys)
+        if (SameText(KeyName, Key))
+            return Command;
+    return {};
+}
+
 TUIManager::TUIManager(TEntityManager* Entities)
     : TrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }), Entities(Entities),
       FRetireContext(std::make_unique<QObject>())
@@ -351,6 +363,11 @@ bool TUIManager::RunKey(const std::string& KeyName, std::string_view WindowId)
         Entities->Execute("Video.FullScreen");
         return true;
     }
+    // A disc's menu takes the arrows and Enter while it shows; should it
+    // have just ended, the key does what the map says.
+    if (const std::string_view Menu = DiscMenuCommand(KeyName);
+        !Menu.empty() && Entities->GetValue("DVD.InMenu") == 1 && MenuCommand(Menu))
+        return;
     const std::string Command = CommandForKey(KeyName, WindowId);
     if (Command.empty())
         return false;

@@ -29,6 +29,12 @@ class TStreamPack;
 // 0 for any other name.
 int MenuCommandKey(std::string_view Link);
 
+// The menu command a key gives while a disc shows a menu with buttons
+// ("DVD.InMenu" at 1): the arrows move between the buttons, Enter (the main
+// key and the keypad's) chooses one. Empty for any other key, which keeps
+// the command the key map binds to it.
+std::string_view DiscMenuCommand(std::string_view KeyName);
+
 class TUIManager {
 public:
     // Loads the built-in skin and registers the GUI commands.
@@ -65,7 +71,8 @@ public:
 
     // Turns a key pressed in the skin window WindowId into the command
     // bound to it (CommandForKey). In full screen ("Video.FullScreen" at 1)
-    // Esc leaves full screen instead; a full-screen video window that is no
+    // Esc leaves full screen instead; while a disc shows a menu, the keys of
+    // DiscMenuCommand move through it. A full-screen video window that is no
     // skin window passes its keys here with the id "Main".
     // True when the key was used (RouteKey): the focused control Focus
     // does not get it then.

@@ -58,6 +58,68 @@ TEST(Paths, GetLongNameKeepsStoredNamesAndExpandsMissingOnes)
     std::filesystem::remove_all(Folder);
 }
 
+TEST(DiscTitle, TheFolderThatHoldsTheDiscOrItsLabel)
+{
+    struct TCase {
+        const char* Entry;
+        const char* Label;
+        const char* Title;
+    } const Cases[] = {
+        {"/media/films/MY_FILM/VIDEO_TS/VIDEO_TS.IFO", "", "MY_FILM"},
+        {"/media/films/MY_FILM/video_ts/video_ts.ifo", "", "MY_FILM"},
+        {"/media/films/MY_FILM/VIDEO_TS/VTS_01_0.IFO", "", "MY_FILM"},
+        {"/media/films/MY_FILM/VIDEO_TS", "", "MY_FILM"},
+        {"/media/films/MY_FILM/VIDEO_TS/", "", "MY_FILM"},
+        {"/media/films/MY_FILM", "", "MY_FILM"},
+        {"/media/films/MY_FILM//", "", "MY_FILM"},
+        {"D:\\Films\\Holiday 2009\\VIDEO_TS\\VIDEO_TS.IFO", "", "Holiday 2009"},  // a playlist from Windows
+        {"/media/films/Loose.IFO", "", "films"},
+        {"/VIDEO_TS/VIDEO_TS.IFO", "", "DVD"},  // a disc at the root: never "VIDEO_TS"
+        {"VIDEO_TS/VIDEO_TS.IFO", "", "DVD"},
+        {"VIDEO_TS.IFO", "", "DVD"},
+        {"", "", "DVD"},
+        // A mounted disc's label wins, without the blanks discs pad it with.
+        {"/media/cdrom/VIDEO_TS/VIDEO_TS.IFO", "MY_FILM_DISC1  ", "MY_FILM_DISC1"},
+        {"/media/cdrom/VIDEO_TS/VIDEO_TS.IFO", "   ", "cdrom"},
+        {"/media/cdrom/VIDEO_TS/VIDEO_TS.IFO", "video_ts", "cdrom"},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(DiscTitle(C.Entry, C.Label), C.Title) << C.Entry << " [" << C.Label << "]";
+    EXPECT_EQ(DiscRootOf("/media/films/MY_FILM/VIDEO_TS/VIDEO_TS.IFO"), "/media/films/MY_FILM");
+    EXPECT_EQ(DiscRootOf("/VIDEO_TS/VIDEO_TS.IFO"), "/");
+}
+
+TEST(DiscTitle, LabelsAsTheSystemNamesTheirLinks)
+{
+    struct TCase {
+        const char* Name;
+        const char* Label;
+    } const Cases[] = {
+        {"MY_FILM", "MY_FILM"},
+        {"My\\x20Film", "My Film"},
+        {"A\\x2fB", "A/B"},
+        {"\\xd0\\x9a\\xd0\\xb8\\xd0\\xbd\\xd0\\xbe", "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe"},  // UTF-8 bytes
+        {"cut\\x2", "cut\\x2"},   // too short to be a code: kept
+        {"odd\\xZZ", "odd\\xZZ"},  // not hexadecimal: kept
+        {"end\\", "end\\"},
+        {"", ""},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(DecodeLabelName(C.Name), C.Label) << C.Name;
+}
+
+TEST(DiscTitle, AFolderThatIsNoMountPointHasNoLabel)
+{
+    const std::filesystem::path Dir = std::filesystem::temp_directory_path() / ("disc-label-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Dir / "MY_FILM" / "VIDEO_TS");
+    std::filesystem::create_directories(Dir / "labels");
+    EXPECT_EQ(MountedVolumeLabel((Dir / "MY_FILM").string(), (Dir / "labels").string()), "");
+    EXPECT_EQ(MountedVolumeLabel((Dir / "missing").string()), "");
+    EXPECT_EQ(MountedVolumeLabel(""), "");
+    EXPECT_EQ(DiscTitleOf((Dir / "MY_FILM" / "VIDEO_TS" / "VIDEO_TS.IFO").string()), "MY_FILM");
+    std::filesystem::remove_all(Dir);
+}
+
 }  // namespace
 
 TEST(RuntimeFolder, OnlyAPrivateFolderOfTheUserIsTaken)

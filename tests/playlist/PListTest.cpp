@@ -374,7 +374,9 @@ TEST_F(PlayListFolderTest, DvdFolderAddsItsIfoOnly)
     PlayList.Clear();
     PlayList.AddByType(Temp.File("Disc/"));
     EXPECT_EQ(FileNames(), std::vector<std::string>{Temp.File("Disc/VIDEO_TS/VIDEO_TS.IFO")});
-    EXPECT_EQ(PlayList.Entries[0].Title, "VIDEO_TS");
+    // Known by the folder that holds the disc, never by "VIDEO_TS".
+    EXPECT_EQ(PlayList.Entries[0].Title, "Disc");
+    EXPECT_EQ(TPlayList::DefaultTitle("/media/films/MY_FILM/VIDEO_TS/VIDEO_TS.IFO"), "MY_FILM");
     // A plain folder is scanned.
     PlayList.Clear();
     PlayList.AddByType(Temp.File("Disc/VIDEO_TS/.."));

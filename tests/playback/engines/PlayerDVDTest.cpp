@@ -279,6 +279,41 @@ TEST_F(TPlayerDVDFixture, MenuKeysMoveBetweenAndActivateTheButtons)
     EXPECT_FALSE(P.DoMenuKey("Up"));
 }
 
+// The keys ask "DVD.InMenu" whether the arrows and Enter belong to the
+// disc's menu; a seek there has nowhere to go and says nothing; the title
+// chosen afterwards counts its time on the display as it plays.
+TEST_F(TPlayerDVDFixture, TheDiscSaysWhenItsMenuShowsAndTheMenuTakesNoSeek)
+{
+    TPlayerDVD& P = PlayMenu();
+    auto Tick = [&] { Entities.SetValue("System.Timer", Entities.GetValue("System.Timer") + 1); };
+    Tick();
+    EXPECT_EQ(Entities.GetValue("DVD.InMenu"), 1);
+    // Known by the folder that holds the disc, not by "VIDEO_TS".
+    EXPECT_EQ(Entities.GetText("Player.Title"), "plain");
+
+    Entities.Execute("Player.SeekTo(+Step)");
+    Entities.SetValue("Player.Seek", 5 * Second);
+    Entities.Invoke("Player.Seek");
+    Settle(300);
+    EXPECT_TRUE(Alerts.empty()) << Alerts.front();
+    EXPECT_EQ(P.GetDuration(), 2 * Second) << "still the menu";
+    EXPECT_TRUE(Near(PixelAt(PlayButton), Yellow)) << Describe(PixelAt(PlayButton));
+    Tick();
+    EXPECT_EQ(Entities.GetValue("DVD.InMenu"), 1);
+
+    ASSERT_TRUE(P.DoMenuKey("Select"));
+    ASSERT_TRUE(WaitForTitle()) << P.GetDuration();
+    EXPECT_TRUE(WaitFor([&] { Tick(); return Entities.GetValue("DVD.InMenu") == 0; }, DiscWait));
+    EXPECT_TRUE(WaitFor([&] { Tick(); return Entities.GetText("Player.Position") == "0:00:02"; }, DiscWait))
+        << Entities.GetText("Player.Position");
+    EXPECT_EQ(Entities.GetText("Player.Duration"), "0:00:08");
+    EXPECT_TRUE(Alerts.empty()) << Alerts.front();
+
+    Player.reset();
+    EXPECT_EQ(Entities.GetHolder("DVD.InMenu")->Entity, nullptr);
+    Tick();  // the freed engine no longer listens
+}
+
 // Authoring with jump pads routes every jump through the video manager;
 // this navigator runs such a first-play program into the menu as well.
 TEST_F(TPlayerDVDFixture, ADiscWithJumpPadsStartsWithItsMenu)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Authors a tiny DVD folder for the DVD engine's tests:
-#   make_dvd.sh OUT_FOLDER [plain|jumppad|titlemenu|loop]
+#   make_dvd.sh OUT_FOLDER [plain|jumppad|titlemenu|loop|twotitles]
 # OUT_FOLDER/VIDEO_TS holds a disc whose first-play program jumps to the
 # titleset's root menu: a still picture (2 s, held) on a grey background
 # with two drawn buttons, green "play" (button 1, plays title 1 from the
@@ -14,7 +14,10 @@
 # calls it after the title, and a titleset root menu without buttons. "loop" makes the first-play program jump to a
 # video manager menu whose first command jumps to itself: the navigator
 # turns that over forever and never shows a picture, the case the player's
-# trial start is for.
+# trial start is for. "twotitles" adds title 2, 6 s of a smaller test
+# pattern on a red ground (rgb(192,0,0)) in the middle of the picture,
+# and its menu's blue button plays title 2 instead of title 1's second
+# chapter.
 # Exit 77 when an authoring tool is missing (the tests skip).
 set -euo pipefail
 out=$1 variant=${2:-plain}
@@ -39,6 +42,11 @@ ffmpeg -loglevel error -nostdin -f lavfi -i testsrc=size=720x576:rate=25:duratio
   -f lavfi -i sine=frequency=440:sample_rate=48000:duration=8 \
   -target pal-dvd -aspect 4:3 -y "$work/title.mpg" &
 title_job=$!
+if [ "$variant" = twotitles ]; then
+  ffmpeg -loglevel error -nostdin -f lavfi -i testsrc=size=360x288:rate=25:duration=6,pad=720:576:180:144:color=0xC00000 \
+    -f lavfi -i sine=frequency=660:sample_rate=48000:duration=6 \
+    -target pal-dvd -aspect 4:3 -y "$work/title2.mpg"
+fi
 
 "$convert" -size 720x576 xc:'rgb(96,96,96)' \
   -fill 'rgb(0,160,0)' -draw "rectangle $(rect "$b1")" \
@@ -79,6 +87,7 @@ case $variant in
   # to that menu again: the navigator runs commands forever, no picture.
   # The menu is the disc's title menu, in the video manager.
   titlemenu) ;;
+  twotitles) ;;
   loop) vmgm_menus="<menus><pgc><pre>jump menu 1;</pre><vob file=\"$work/menu_plain.mpg\"/></pgc></menus>" ;;
   *) echo "unknown variant $variant"; exit 2 ;;
 esac
@@ -90,6 +99,14 @@ titleset_menu="<pgc entry=\"root\">
         <button name=\"2\">jump title 1 chapter 2;</button>
       </pgc>"
 post="call menu;"
+second_title=""
+if [ "$variant" = twotitles ]; then
+  titleset_menu=${titleset_menu/jump title 1 chapter 2;/jump title 2;}
+  second_title="<pgc>
+        <vob file=\"$work/title2.mpg\"/>
+        <post>call menu;</post>
+      </pgc>"
+fi
 if [ "$variant" = titlemenu ]; then
   vmgm_menus="<menus><video format=\"pal\" aspect=\"4:3\"/><pgc entry=\"title\">
         <vob file=\"$work/menu.mpg\" pause=\"inf\"/>
@@ -119,6 +136,7 @@ cat >"$work/dvd.xml" <<EOF
         <vob file="$work/title.mpg" chapters="0,0:04"/>
         <post>$post</post>
       </pgc>
+      $second_title
     </titles>
   </titleset>
 </dvdauthor>

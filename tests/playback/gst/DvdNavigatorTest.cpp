@@ -87,6 +87,47 @@ TEST(ControlToVideo, FollowsThePlacementOfThePicture)
     EXPECT_EQ(ControlToVideo({10, 10}, QRect(0, 0, 100, 100), QSize()), std::nullopt);
 }
 
+void PrintTo(const QRect& Rect, std::ostream* Out)
+{
+    *Out << Rect.width() << "x" << Rect.height() << " at (" << Rect.x() << ", " << Rect.y() << ")";
+}
+
+// The overlay keeps the picture's shape inside the rectangle it is given:
+// a wide title in a place laid out for the 4:3 menu, or a 4:3 menu in a
+// wide one, has bars, and a point on a bar is no point of the picture.
+TEST(PictureInPlacement, KeepsThePicturesShapeInsideThePlacement)
+{
+    const QSize Pal(720, 576);
+    constexpr double Narrow = 16.0 / 15, Wide = 64.0 / 45;  // PAL 4:3 and 16:9 pixels
+    struct TCase {
+        const char* Name;
+        QRect Placement;
+        double PixelAspect;
+        QRect Picture;
+        QPoint Control;
+        std::optional<QPoint> Video;
+    };
+    const TCase Cases[] = {
+        {"4:3 in its own place", {0, 0, 768, 576}, Narrow, {0, 0, 768, 576}, {384, 288}, QPoint(360, 288)},
+        {"16:9 in a 4:3 place: bars above and below", {0, 0, 768, 576}, Wide, {0, 72, 768, 432}, {384, 50}, std::nullopt},
+        {"16:9 in a 4:3 place, its centre", {0, 0, 768, 576}, Wide, {0, 72, 768, 432}, {384, 288}, QPoint(360, 288)},
+        {"16:9 in a 4:3 place, a button low right", {0, 0, 768, 576}, Wide, {0, 72, 768, 432}, {533, 402}, QPoint(500, 440)},
+        {"4:3 in a 16:9 place: bars left and right", {0, 0, 1024, 576}, Narrow, {128, 0, 768, 576}, {100, 288}, std::nullopt},
+        {"4:3 in a 16:9 place, a button", {0, 0, 1024, 576}, Narrow, {128, 0, 768, 576}, {128 + 533, 440}, QPoint(500, 440)},
+        {"offset and letterboxed", {50, 20, 400, 400}, Narrow, {50, 70, 400, 300}, {250, 220}, QPoint(360, 288)},
+        {"square pixels", {0, 0, 720, 720}, 1.0, {0, 72, 720, 576}, {0, 72}, QPoint(0, 0)},
+        // Pictures that do not say their shape fill the place.
+        {"unknown aspect", {0, 0, 1000, 500}, 0, {0, 0, 1000, 500}, {0, 0}, QPoint(0, 0)},
+    };
+    for (const TCase& C : Cases) {
+        const QRect Picture = PictureInPlacement(C.Placement, Pal, C.PixelAspect);
+        EXPECT_EQ(Picture, C.Picture) << C.Name;
+        EXPECT_EQ(ControlToVideo(C.Control, Picture, Pal), C.Video) << C.Name;
+    }
+    EXPECT_EQ(PictureInPlacement(QRect(), Pal, Narrow), QRect());
+    EXPECT_EQ(PictureInPlacement(QRect(0, 0, 10, 10), QSize(), Narrow), QRect(0, 0, 10, 10));
+}
+
 TEST(DvdFolder, OfAnEntryAndWhetherItHoldsADisc)
 {
     QTemporaryDir Dir;

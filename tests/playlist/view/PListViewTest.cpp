@@ -428,7 +428,8 @@ TEST_F(PlayListDropTest, DroppedFilesAreAppendedInDropOrder)
     EXPECT_EQ(PlayList.Current, -1);
     EXPECT_TRUE(Queue().empty());
     EXPECT_EQ(Grid()->RowCount(), 5);
-    EXPECT_EQ(Grid()->CellText(4), " 5. VIDEO_TS");
+    // A disc shows by the name of its folder.
+    EXPECT_EQ(Grid()->CellText(4), " 5. Dvd");
 }
 
 TEST_F(PlayListDropTest, DropOnAnEmptyListShowsIt)

@@ -276,6 +276,98 @@ TEST_F(UIManager, MenuKeysMoveThroughTheOpenMenuElseGoToTheEngine)
     Entities.DeleteEntity("Test.Second");
 }
 
+// Records what ran, with a text command's parameter: "Player.SeekTo(+Step)".
+struct TRunLog {
+    std::vector<std::string> Ran;
+    void OnRun(TEntityHolder* Sender)
+    {
+        const auto* Text = dynamic_cast<TStringEntity*>(Sender->Entity);
+        Ran.push_back(Sender->Name + (Text ? "(" + Text->Text + ")" : ""));
+    }
+};
+
+// While a disc shows a menu, the arrows and Enter move through it (as the
+// keypad's menu keys always do); otherwise, or when the disc has just left
+// its menu, they keep the commands of the key map.
+TEST_F(UIManager, ArrowsAndEnterMoveThroughADiscMenuWhileItShows)
+{
+    TMemoryStream Map("<Main>\r\nUp ~ Audio.VolumeUp\r\nDown ~ Audio.VolumeDown\r\nLeft ~ Player.SeekTo(-Step)\r\n"
+                      "Right ~ Player.SeekTo(+Step)\r\nShift+Right ~ Player.SeekTo(+Jump)\r\n"
+                      "Ctrl+Right ~ Player.FrameStep\r\nEnter ~ Video.FullScreen\r\nSpace ~ Application.OpenPlayPause\r\n"
+                      "NP6 ~ Menu.Right\r\n");
+    UI->Keyboard->LoadFromStream(&Map);
+    TRunLog Log;
+    for (const char* Name : {"Audio.VolumeUp", "Audio.VolumeDown", "Video.FullScreen", "Application.OpenPlayPause",
+                             "Player.FrameStep"})
+        Entities.SetEntity(Name, std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(&Log, &TRunLog::OnRun)));
+    Entities.SetEntity("Player.SeekTo", std::make_unique<TStringEntity>("", TEntityEvent(&Log, &TRunLog::OnRun)));
+    bool EngineTakes = true;
+    UI->MenuKeyFallback = [&](const std::string& Key) {
+        if (EngineTakes)
+            Log.Ran.push_back("engine " + Key);
+        return EngineTakes;
+    };
+    auto InMenu = std::make_unique<TBaseEntity>(0, 0, 1);
+
+    struct TCase {
+        std::string Key;
+        std::string NotInMenu;
+        std::string InMenu;
+    };
+    const TCase Cases[] = {
+        {"Up", "Audio.VolumeUp", "engine Up"},
+        {"Down", "Audio.VolumeDown", "engine Down"},
+        {"Left", "Player.SeekTo(-Step)", "engine Left"},
+        {"Right", "Player.SeekTo(+Step)", "engine Right"},
+        // Return and the keypad's Enter are both named "Enter".
+        {"Enter", "Video.FullScreen", "engine Select"},
+        {TKeyboardManager::KeyName(Qt::Key_Return, Qt::NoModifier), "Video.FullScreen", "engine Select"},
+        {TKeyboardManager::KeyName(Qt::Key_Enter, Qt::KeypadModifier), "Video.FullScreen", "engine Select"},
+        {TKeyboardManager::KeyName(Qt::Key_Left, Qt::KeypadModifier), "Player.SeekTo(-Step)", "engine Left"},
+        // Other keys, and the arrows with a modifier, keep their commands.
+        {"Space", "Application.OpenPlayPause", "Application.OpenPlayPause"},
+        {"Shift+Right", "Player.SeekTo(+Jump)", "Player.SeekTo(+Jump)"},
+        {"Ctrl+Right", "Player.FrameStep", "Player.FrameStep"},
+        {"NP6", "engine Right", "engine Right"},
+    };
+    auto Press = [&](const std::string& Key) {
+        Log.Ran.clear();
+        UI->RunKey(Key);
+        return Log.Ran.size() == 1 ? Log.Ran.front() : "(" + std::to_string(Log.Ran.size()) + " commands)";
+    };
+    for (const TCase& C : Cases) {
+        // No disc at all: nothing publishes "DVD.InMenu".
+        EXPECT_EQ(Press(C.Key), C.NotInMenu) << C.Key << " with no disc";
+        Entities.SetEntity("DVD.InMenu", InMenu.get());
+        EXPECT_EQ(Press(C.Key), C.NotInMenu) << C.Key << " in the disc's title";
+        Entities.SetValue("DVD.InMenu", 1);
+        EXPECT_EQ(Press(C.Key), C.InMenu) << C.Key << " in the disc's menu";
+        Entities.SetValue("DVD.InMenu", 0);
+        Entities.SetEntity("DVD.InMenu", static_cast<TEntity*>(nullptr));
+    }
+
+    // The menu has just ended and the engine refuses the key: the map's
+    // command runs instead of nothing.
+    Entities.SetEntity("DVD.InMenu", InMenu.get());
+    Entities.SetValue("DVD.InMenu", 1);
+    EngineTakes = false;
+    EXPECT_EQ(Press("Right"), "Player.SeekTo(+Step)");
+    EXPECT_EQ(Press("Enter"), "Video.FullScreen");
+    Entities.SetEntity("DVD.InMenu", static_cast<TEntity*>(nullptr));
+    UI->MenuKeyFallback = nullptr;
+}
+
+TEST(DiscMenuCommand, TheArrowsAndEnterOnly)
+{
+    const std::pair<std::string_view, std::string_view> Cases[] = {
+        {"Up", "Menu.Up"},     {"Down", "Menu.Down"}, {"Left", "Menu.Left"}, {"Right", "Menu.Right"},
+        {"Enter", "Menu.Select"}, {"enter", "Menu.Select"}, {"Shift+Left", ""}, {"Ctrl+Enter", ""},
+        {"NP8", ""},           {"Space", ""},         {"", ""},
+    };
+    for (const auto& [Key, Command] : Cases)
+        EXPECT_EQ(DiscMenuCommand(Key), Command) << Key;
+}
+
 TEST_F(UIManager, MacrosRunFromTheCurrentSkinThenTheDefault)
 {
     TCounter A, B;
