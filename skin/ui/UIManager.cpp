@@ -367,7 +367,7 @@ bool TUIManager::RunKey(const std::string& KeyName, std::string_view WindowId)
     // have just ended, the key does what the map says.
     if (const std::string_view Menu = DiscMenuCommand(KeyName);
         !Menu.empty() && Entities->GetValue("DVD.InMenu") == 1 && MenuCommand(Menu))
-        return;
+        return true;
     const std::string Command = CommandForKey(KeyName, WindowId);
     if (Command.empty())
         return false;
