@@ -3,6 +3,7 @@
 #include "DvdNavigator.h"
 #include "GstHandles.h"
 #include "MultiLog.h"
+#include "Player.h"
 #include "PropertyDialog.h"
 #include "RendererChains.h"
 #include "ResultCodes.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1395,8 +1397,12 @@ void TGraphBuild::AnalyzeGraph()
         I.Rate = Info.fps_d > 0 ? static_cast<double>(Info.fps_n) / Info.fps_d : 0;
         I.HasVideo = true;
     }
+    // A picture the chain turns a quarter is shown, and sized, on its end.
+    const int Turn = I.HasVideo ? VideoChainTurn(Chain) : 0;
+    std::tie(I.Width, I.Height) = TurnedSize(I.Width, I.Height, Turn);
     LogWrite("TGraphHelper.AnalyzeGraph:video " + std::to_string(I.Width) + "x" + std::to_string(I.Height) + " at "
-             + std::to_string(I.Rate) + " fps, audio " + (I.HasAudio ? "yes" : "no"));
+             + std::to_string(I.Rate) + " fps" + (Turn != 0 ? ", turned " + std::to_string(Turn) : std::string())
+             + ", audio " + (I.HasAudio ? "yes" : "no"));
 }
 
 void TGraphHelper::ReleaseGraph()
