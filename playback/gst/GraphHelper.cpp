@@ -754,14 +754,17 @@ struct TGraphHelper::TImpl {
     // children are destroyed and made anew, under other ids, whenever
     // their parent's native window is, while the sink would go on drawing
     // into the id it was given.
-    bool AttachTo(uintptr_t Handle)
+    // Without a video rectangle yet it covers the owner, whose size the
+    // toolkit knows when the window is its own (OwnerSize).
+    bool AttachTo(uintptr_t Handle, QSize OwnerSize = {})
     {
         Unparent();
         ForeignOwner.reset(QWindow::fromWinId(static_cast<WId>(Handle)));
         if (!ForeignOwner || !Window)
             return false;
         Window->setParent(ForeignOwner.get());
-        const QRect Area = VideoRect.isValid() ? VideoRect : QRect(QPoint(0, 0), ForeignOwner->size());
+        const QRect Area = VideoRect.isValid() ? VideoRect
+                                               : QRect(QPoint(0, 0), OwnerSize.isValid() ? OwnerSize : ForeignOwner->size());
         Window->setGeometry(Area);
         Window->show();
         ExposeVideo();
@@ -793,7 +796,8 @@ struct TGraphHelper::TImpl {
             [this] {
                 QTimer::singleShot(0, Receiver.get(), [this] {
                     QWindow* Owner = OwnerWatch ? OwnerWatch->Watched() : nullptr;
-                    if (Owner && Owner->handle() && Window && !Window->parent() && AttachTo(Owner->winId()))
+                    if (Owner && Owner->handle() && Window && !Window->parent()
+                        && AttachTo(Owner->winId(), Owner->size()))
                         LogWrite("TGraphHelper:the video is back in its owner window");
                 });
             });
@@ -1519,12 +1523,13 @@ void TGraphHelper::SetOwner(uintptr_t WindowHandle)
     }
     I.DetachWindow();
     if (WindowHandle != 0) {
-        if (!I.AttachTo(WindowHandle)) {
+        QWindow* Toolkit = I.ToolkitWindowOf(WindowHandle);
+        if (!I.AttachTo(WindowHandle, Toolkit ? Toolkit->size() : QSize())) {
             LogWrite("-TDSH.SetOwner(NO_WINDOW)");
             return;
         }
-        if (QWindow* Owner = I.ToolkitWindowOf(WindowHandle))
-            I.WatchOwner(Owner);
+        if (Toolkit)
+            I.WatchOwner(Toolkit);
     }
     LogWrite("-TDSH.SetOwner");
 }

@@ -7,6 +7,7 @@
 // Shown upright it is 180x320, red on top. Exits 77 when this system lacks
 // an element the pipeline needs.
 #include "TestMedia.h"
+#include "TurnedFilm.h"
 
 #include <cstdio>
 #include <filesystem>

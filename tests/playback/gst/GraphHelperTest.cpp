@@ -12,6 +12,7 @@
 #include "RendererChains.h"
 #include "Settings.h"
 #include "TestMedia.h"
+#include "TurnedFilm.h"
 #include "WaitFor.h"
 
 #include <gst/gst.h>
