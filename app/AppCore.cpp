@@ -9,6 +9,7 @@
 #include "Streams.h"
 #include "TerminationSignals.h"
 #include "UIManager.h"
+#include "XErrors.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -205,6 +206,9 @@ void TAppCore::RunQueue()
 
 void TAppCore::OnTimer()
 {
+    // A library that let go of its display may have put Xlib's fatal
+    // handler back.
+    KeepXErrorsLogged();
     RunQueue();
     const QTime Now = QTime::currentTime();
     const std::string Clock = ClockText(Now.hour(), Now.minute(), Now.second());

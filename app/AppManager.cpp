@@ -23,6 +23,7 @@
 #include "SkinLayout.h"
 #include "UIManager.h"
 #include "VideoWindow.h"
+#include "XErrors.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -171,6 +172,9 @@ TPlayerContext TAppManager::PlayerContext()
 
 std::unique_ptr<TPlayer> TAppManager::MakeEngine(TEngineKind Kind)
 {
+    // The engine before may have been the movie library's, whose output
+    // puts Xlib's fatal error handler back as it closes.
+    KeepXErrorsLogged();
     if (Kind == TEngineKind::DVD)
         return std::make_unique<TPlayerDVD>(PlayerContext());
     // QuickTime movies play through the movie library where it can be
@@ -199,6 +203,7 @@ void TAppManager::UnregisterEntities()
     if (Media) {
         Media->UnregisterEntities();
         Media.reset();
+        KeepXErrorsLogged();
     }
     Entities->DeleteEntity("Config.Language");
     Entities->DeleteEntity("Config.Window.MultiInstance");

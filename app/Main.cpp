@@ -4,6 +4,7 @@
 #include "MultiLog.h"
 #include "SkinCheck.h"
 #include "TerminationSignals.h"
+#include "XErrors.h"
 
 #include <QtGlobal>
 
@@ -114,6 +115,7 @@ int main(int Argc, char** Argv)
         const QtMessageHandler Previous = qInstallMessageHandler(FatalToolkitMessage);
         TGuardedApplication Toolkit(Argc, Argv);
         qInstallMessageHandler(Previous);
+        KeepXErrorsLogged();
         // Arguments come from the process itself, not from a re-split text,
         // so names with quotes or blanks arrive unchanged.
         std::vector<std::string> Params(Argv + 1, Argv + Argc);

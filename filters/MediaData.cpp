@@ -46,16 +46,15 @@ std::vector<TSampleInfo> BuildSampleTable(const std::vector<TAVIIndexEntry>& Ind
         // buffer and end the stream when they are read.
         S.Size = static_cast<int32_t>(std::min<uint32_t>(Entry.Length, std::numeric_limits<int32_t>::max()));
         S.KeyFrame = Entry.IsKeyFrame();
-        if (Audio) {
-            S.MediaStart = Bytes;
-            S.MediaStop = Bytes + Entry.Length;
-            if (SampleSize != 0) {
-                S.MediaStart /= SampleSize;
-                S.MediaStop /= SampleSize;
-            }
+        if (Audio && SampleSize != 0) {
+            // Constant-rate sound: the chunk holds Length / SampleSize samples.
+            S.MediaStart = Bytes / SampleSize;
+            S.MediaStop = (Bytes + Entry.Length) / SampleSize;
             S.Start = RoundTime(static_cast<double>(S.MediaStart) / Fps * UnitsPerSecond);
             S.Stop = RoundTime(static_cast<double>(S.MediaStop) / Fps * UnitsPerSecond);
         } else {
+            // A picture, or one block of variable-rate sound (an MP3 frame):
+            // each chunk lasts scale / rate, whatever its size.
             S.MediaStart = static_cast<int64_t>(I);
             S.MediaStop = static_cast<int64_t>(I) + 1;
             S.Start = RoundTime(UnitsPerSecond / Fps * static_cast<double>(I));
@@ -113,8 +112,16 @@ TAVIData::TAVIData(TAVIParser& Parser, int Stream) : FParser(Parser), FStream(St
     if (Audio) {
         const double BytesPerSecond = S.FormatDWord(8);
         const uint32_t SampleSize = S.Header.SampleSize();
-        if (BytesPerSecond > 0)
-            Fallback = SampleSize != 0 ? BytesPerSecond / SampleSize : BytesPerSecond;
+        // Variable-rate blocks: as many a second as the stream's mean
+        // block goes into its bytes per second.
+        uint64_t Bytes = 0;
+        for (const TAVIIndexEntry& Entry : S.Index)
+            Bytes += Entry.Length;
+        const double MeanBlock = S.Index.empty() ? 0.0 : static_cast<double>(Bytes) / S.Index.size();
+        if (BytesPerSecond > 0 && SampleSize != 0)
+            Fallback = BytesPerSecond / SampleSize;
+        else if (BytesPerSecond > 0 && MeanBlock > 0)
+            Fallback = BytesPerSecond / MeanBlock;
     } else if (Parser.MainHeader().MicroSecPerFrame() != 0) {
         Fallback = 1000000.0 / Parser.MainHeader().MicroSecPerFrame();
     }

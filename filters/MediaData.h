@@ -12,7 +12,7 @@
 #include <vector>
 
 // One sample: times in 100-ns units, media positions in stream units
-// (frames, or bytes / sample size for audio).
+// (frames or blocks, or bytes / sample size for constant-rate audio).
 struct TSampleInfo {
     int64_t Start = 0;
     int64_t Stop = 0;
@@ -23,8 +23,9 @@ struct TSampleInfo {
 };
 
 // Times of a stream whose header has rate / scale = FramesPerSecond.
-// Audio: positions counted in bytes, divided by SampleSize when it is not 0;
-// everything else: one sample per frame. A rate that is not a positive
+// Constant-rate audio (SampleSize not 0): positions counted in bytes divided
+// by SampleSize; variable-rate audio (SampleSize 0, MP3 for one) and
+// everything else: one sample per chunk, each lasting 1 / FramesPerSecond. A rate that is not a positive
 // finite number is taken as FallbackRate, so every time stays finite.
 std::vector<TSampleInfo> BuildSampleTable(const std::vector<TAVIIndexEntry>& Index, bool Audio,
                                           double FramesPerSecond, uint32_t SampleSize, double FallbackRate = 25.0);

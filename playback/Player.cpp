@@ -8,6 +8,7 @@
 #include "TextUtils.h"
 
 #include <charconv>
+#include <string>
 #include <utility>
 
 TPlayer::TPlayer(TPlayerContext Context) : FContext(Context)
@@ -303,4 +304,23 @@ void TPlayer::OnComplete()
     Outcome.Kind = TOutcomeKind::Ended;
     Outcome.FileName = FFileName;
     Tell(Outcome);
+}
+
+int OrientationDegrees(std::string_view Tag)
+{
+    // A mirrored picture turns the same way; the mirror keeps its size.
+    if (Tag.substr(0, 5) == "flip-")
+        Tag.remove_prefix(5);
+    for (const int Degrees : {0, 90, 180, 270})
+        if (Tag == "rotate-" + std::to_string(Degrees))
+            return Degrees;
+    return 0;
+}
+
+std::pair<int, int> TurnedSize(int Width, int Height, int Degrees)
+{
+    const int Turn = (Degrees % 360 + 360) % 360;
+    if (Turn == 90 || Turn == 270)
+        return {Height, Width};
+    return {Width, Height};
 }

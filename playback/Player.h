@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 class TAdvancedINIFile;
 
@@ -134,3 +136,12 @@ std::string PlayerTitle(const std::string& FileName, const std::string& TagArtis
 // The title of a medium from its tags (PlayerTitle). Reads the file: an
 // engine loading in the background calls it there.
 std::string ReadMediaTitle(const std::string& FileName);
+
+// Degrees clockwise a stream's picture is turned for showing, from its
+// "image-orientation" tag ("rotate-90", "flip-rotate-270", ...; a phone's
+// upright film is stored on its side with such a tag); 0 for no tag and for
+// anything else.
+int OrientationDegrees(std::string_view Tag);
+// The width and height a Width x Height picture takes once turned by
+// Degrees clockwise: a quarter turn either way swaps them.
+std::pair<int, int> TurnedSize(int Width, int Height, int Degrees);

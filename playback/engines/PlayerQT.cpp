@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -433,7 +434,7 @@ void TPlayerQT::ReadMovieFormat()
 {
     // The file's tracks, not the ones playing: on a machine without sound
     // output the library drops the audio track it could not open.
-    int64_t Count = 0, Width = 0, Height = 0;
+    int64_t Count = 0, Width = 0, Height = 0, Rotation = 0;
     GetInt("track-list/count", Count);
     FHasAudio = false;
     for (int64_t I = 0; I < std::min<int64_t>(Count, 64); ++I) {
@@ -444,12 +445,19 @@ void TPlayerQT::ReadMovieFormat()
         else if (Type == "video" && Width <= 0 && GetText((Track + "albumart").c_str()) != "yes") {
             GetInt((Track + "demux-w").c_str(), Width);
             GetInt((Track + "demux-h").c_str(), Height);
+            // The library shows a film stored on its side upright by itself;
+            // the window takes the upright size.
+            GetInt((Track + "demux-rotation").c_str(), Rotation);
         }
     }
-    FMovieWidth = static_cast<int32_t>(std::clamp<int64_t>(Width, 0, INT32_MAX));
-    FMovieHeight = static_cast<int32_t>(std::clamp<int64_t>(Height, 0, INT32_MAX));
+    std::tie(Width, Height) = TurnedSize(static_cast<int>(std::clamp<int64_t>(Width, 0, INT32_MAX)),
+                                         static_cast<int>(std::clamp<int64_t>(Height, 0, INT32_MAX)),
+                                         static_cast<int>(Rotation % 360));
+    FMovieWidth = static_cast<int32_t>(Width);
+    FMovieHeight = static_cast<int32_t>(Height);
     FHasVideo = FMovieWidth > 0 && FMovieHeight > 0 && FMovieWindow;
     LogWrite("TPlayerQT.DoLoadFile:Movie=" + std::to_string(FMovieWidth) + "x" + std::to_string(FMovieHeight) +
+             (Rotation % 360 != 0 ? ", turned " + std::to_string(Rotation % 360) : std::string()) +
              (FHasAudio ? " with sound" : " without sound"));
 }
 

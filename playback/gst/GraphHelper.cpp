@@ -3,6 +3,7 @@
 #include "DvdNavigator.h"
 #include "GstHandles.h"
 #include "MultiLog.h"
+#include "Player.h"
 #include "PropertyDialog.h"
 #include "RendererChains.h"
 #include "ResultCodes.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
@@ -22,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +55,39 @@ protected:
         if (OnExpose)
             OnExpose();
     }
+};
+
+// Tells when a window's native surface is about to be destroyed and when
+// it has been made again.
+class TSurfaceWatch : public QObject {
+public:
+    TSurfaceWatch(QWindow* Watched, std::function<void()> Going, std::function<void()> Back)
+        : FWatched(Watched), FGoing(std::move(Going)), FBack(std::move(Back))
+    {
+        Watched->installEventFilter(this);
+    }
+    ~TSurfaceWatch() override
+    {
+        if (FWatched)
+            FWatched->removeEventFilter(this);
+    }
+    QWindow* Watched() const { return FWatched; }
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        if (Object == FWatched && Event->type() == QEvent::PlatformSurface) {
+            const auto Type = static_cast<QPlatformSurfaceEvent*>(Event)->surfaceEventType();
+            if (Type == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+                FGoing();
+            else if (Type == QPlatformSurfaceEvent::SurfaceCreated)
+                FBack();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWindow> FWatched;
+    std::function<void()> FGoing;
+    std::function<void()> FBack;
 };
 
 std::string ExtensionOf(const std::string& FileName)
@@ -206,6 +243,7 @@ struct TGraphHelper::TImpl {
     std::unique_ptr<TOverlayWindow> Window;
     std::atomic<uintptr_t> WindowId{0};
     std::unique_ptr<QWindow> ForeignOwner;
+    std::unique_ptr<TSurfaceWatch> OwnerWatch;
     QRect VideoRect;
     bool RefreshPending = false;
 
@@ -696,11 +734,73 @@ struct TGraphHelper::TImpl {
 
     void DetachWindow()
     {
+        OwnerWatch.reset();
+        Unparent();
+    }
+
+    // The video window leaves its owner and waits, hidden, on the root
+    // window: the sink may go on drawing into it.
+    void Unparent()
+    {
         if (!Window)
             return;
         Window->hide();
         Window->setParent(nullptr);
         ForeignOwner.reset();
+    }
+
+    // Into the native window Handle, at the video rectangle. The video
+    // window is never a child of the toolkit's own window there: those
+    // children are destroyed and made anew, under other ids, whenever
+    // their parent's native window is, while the sink would go on drawing
+    // into the id it was given.
+    // Without a video rectangle yet it covers the owner, whose size the
+    // toolkit knows when the window is its own (OwnerSize).
+    bool AttachTo(uintptr_t Handle, QSize OwnerSize = {})
+    {
+        Unparent();
+        ForeignOwner.reset(QWindow::fromWinId(static_cast<WId>(Handle)));
+        if (!ForeignOwner || !Window)
+            return false;
+        Window->setParent(ForeignOwner.get());
+        const QRect Area = VideoRect.isValid() ? VideoRect
+                                               : QRect(QPoint(0, 0), OwnerSize.isValid() ? OwnerSize : ForeignOwner->size());
+        Window->setGeometry(Area);
+        Window->show();
+        ExposeVideo();
+        return true;
+    }
+
+    // The toolkit's window behind Handle, if it is one of this program's.
+    QWindow* ToolkitWindowOf(uintptr_t Handle)
+    {
+        for (QWindow* Candidate : QGuiApplication::allWindows())
+            if (Candidate != Window.get() && Candidate != ForeignOwner.get() && Candidate->handle()
+                && Candidate->winId() == Handle)
+                return Candidate;
+        return nullptr;
+    }
+
+    // The owner's native window goes when its window closes or its widget
+    // moves: the video window steps out first, since X would destroy it
+    // with its parent while the sink still draws, and comes back into the
+    // native window made next.
+    void WatchOwner(QWindow* Owner)
+    {
+        OwnerWatch = std::make_unique<TSurfaceWatch>(
+            Owner,
+            [this] {
+                LogWrite("TGraphHelper:the video's owner window goes; the video waits outside it");
+                Unparent();
+            },
+            [this] {
+                QTimer::singleShot(0, Receiver.get(), [this] {
+                    QWindow* Owner = OwnerWatch ? OwnerWatch->Watched() : nullptr;
+                    if (Owner && Owner->handle() && Window && !Window->parent()
+                        && AttachTo(Owner->winId(), Owner->size()))
+                        LogWrite("TGraphHelper:the video is back in its owner window");
+                });
+            });
     }
 
     // A sink that scales only through negotiation shows a paused picture
@@ -1040,15 +1140,6 @@ struct TGraphHelper::TImpl {
         return Element.get();
     }
 
-    QWindow* WindowOf(uintptr_t Handle)
-    {
-        for (QWindow* Candidate : QGuiApplication::allWindows())
-            if (Candidate != Window.get() && Candidate->handle() && Candidate->winId() == Handle)
-                return Candidate;
-        ForeignOwner.reset(QWindow::fromWinId(static_cast<WId>(Handle)));
-        return ForeignOwner.get();
-    }
-
     // The bus is read on the main thread whenever messages wait on it.
     void WatchBus()
     {
@@ -1311,8 +1402,12 @@ void TGraphBuild::AnalyzeGraph()
         I.Rate = Info.fps_d > 0 ? static_cast<double>(Info.fps_n) / Info.fps_d : 0;
         I.HasVideo = true;
     }
+    // A picture the chain turns a quarter is shown, and sized, on its end.
+    const int Turn = I.HasVideo ? VideoChainTurn(Chain) : 0;
+    std::tie(I.Width, I.Height) = TurnedSize(I.Width, I.Height, Turn);
     LogWrite("TGraphHelper.AnalyzeGraph:video " + std::to_string(I.Width) + "x" + std::to_string(I.Height) + " at "
-             + std::to_string(I.Rate) + " fps, audio " + (I.HasAudio ? "yes" : "no"));
+             + std::to_string(I.Rate) + " fps" + (Turn != 0 ? ", turned " + std::to_string(Turn) : std::string())
+             + ", audio " + (I.HasAudio ? "yes" : "no"));
 }
 
 void TGraphHelper::ReleaseGraph()
@@ -1429,16 +1524,13 @@ void TGraphHelper::SetOwner(uintptr_t WindowHandle)
     }
     I.DetachWindow();
     if (WindowHandle != 0) {
-        QWindow* Owner = I.WindowOf(WindowHandle);
-        if (!Owner) {
+        QWindow* Toolkit = I.ToolkitWindowOf(WindowHandle);
+        if (!I.AttachTo(WindowHandle, Toolkit ? Toolkit->size() : QSize())) {
             LogWrite("-TDSH.SetOwner(NO_WINDOW)");
             return;
         }
-        I.Window->setParent(Owner);
-        const QRect Area = I.VideoRect.isValid() ? I.VideoRect : QRect(QPoint(0, 0), Owner->size());
-        I.Window->setGeometry(Area);
-        I.Window->show();
-        I.ExposeVideo();
+        if (Toolkit)
+            I.WatchOwner(Toolkit);
     }
     LogWrite("-TDSH.SetOwner");
 }

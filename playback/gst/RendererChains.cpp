@@ -1,6 +1,7 @@
 #include "RendererChains.h"
 
 #include "MultiLog.h"
+#include "Player.h"
 #include "RawVideo.h"
 
 #include <gst/app/gstappsink.h>
@@ -256,12 +257,14 @@ TChainBuild MakeVideoChain(GstElement* Sink)
     TChainBuild Build;
     Build.Bin = MakeBin("videorenderer");
     std::vector<GstElement*> Elements = AddLinked(
-        Build.Bin.get(), {{"videoconvert", nullptr}, {"videobalance", VideoBalanceName}, {"videoscale", nullptr}},
+        Build.Bin.get(),
+        {{"videoconvert", nullptr}, {"videoflip", VideoFlipName}, {"videobalance", VideoBalanceName}, {"videoscale", nullptr}},
         Build.FailedStep);
     if (Elements.empty()) {
         Build.Bin.reset();
         return Build;
     }
+    gst_util_set_object_arg(G_OBJECT(Elements[1]), "video-direction", "auto");
     gst_bin_add(GST_BIN(Build.Bin.get()), Sink);
     if (!gst_element_link(Elements.back(), Sink)) {
         Build.FailedStep = "Element.Link(videoscale," + FactoryName(Sink) + ")";
@@ -279,6 +282,31 @@ TChainBuild MakeVideoChain(GstElement* Sink)
                                                    | GST_PAD_PROBE_TYPE_PUSH),
                       &SquarePixelsOnTheWayIn, nullptr, nullptr);
     return Build;
+}
+
+int VideoChainTurn(GstElement* Chain)
+{
+    TElementPtr Flip(Chain && GST_IS_BIN(Chain) ? gst_bin_get_by_name(GST_BIN(Chain), VideoFlipName) : nullptr);
+    TPadPtr In(Flip ? gst_element_get_static_pad(Flip.get(), "sink") : nullptr);
+    if (!In)
+        return 0;
+    // The stream's own tags and the file's are both kept on the pad; the
+    // flip follows the last one that names an orientation.
+    int Degrees = 0;
+    for (guint I = 0;; ++I) {
+        GstEvent* Event = gst_pad_get_sticky_event(In.get(), GST_EVENT_TAG, I);
+        if (!Event)
+            break;
+        GstTagList* Tags = nullptr;
+        gst_event_parse_tag(Event, &Tags);
+        gchar* Orientation = nullptr;
+        if (Tags && gst_tag_list_get_string(Tags, "image-orientation", &Orientation)) {
+            Degrees = OrientationDegrees(Orientation);
+            g_free(Orientation);
+        }
+        gst_event_unref(Event);
+    }
+    return Degrees;
 }
 
 GstCaps* SquareAbsurdPixels(const GstCaps* Caps)

@@ -23,6 +23,7 @@ inline constexpr const char* AudioPanoramaName = "panorama";
 inline constexpr const char* AudioMixerName = "mixer";
 inline constexpr const char* AudioFormatName = "mixformat";
 inline constexpr const char* VideoBalanceName = "balance";
+inline constexpr const char* VideoFlipName = "turn";
 
 // The sound output every audio chain feeds: audiomixer ! capsfilter !
 // audioconvert ! audioresample ! sink. The sink is the first of the
@@ -48,8 +49,11 @@ void SetMixFormat(GstElement* OutputBin, const GstCaps* FirstStream);
 // "audiorenderer<Index>" with ghost pads "sink" and "src".
 TChainBuild MakeAudioChain(int Index);
 
-// videoconvert ! videobalance ! videoscale ! Sink as a bin named
-// "videorenderer" with a ghost pad "sink". The bin takes its own
+// videoconvert ! videoflip ! videobalance ! videoscale ! Sink as a bin
+// named "videorenderer" with a ghost pad "sink". The flip turns the picture
+// as the stream's "image-orientation" tag says (a phone's upright film is
+// stored on its side), so both outputs, the window and the frames, show it
+// upright; a stream without the tag passes untouched. The bin takes its own
 // reference to the sink. The pad takes any pixel aspect ratio: one that
 // no picture has (PixelAspectIsAbsurd) becomes square pixels on the way
 // in, in the stream's caps and in the questions asked about them, so
@@ -57,6 +61,9 @@ TChainBuild MakeAudioChain(int Index);
 // bitmap with a frame shape ("vprp", as ffmpeg writes every such file),
 // does not stop the stream at the converter.
 TChainBuild MakeVideoChain(GstElement* Sink);
+// Degrees clockwise the chain turns the picture: the orientation tag that
+// reached its flip (OrientationDegrees); 0 without one.
+int VideoChainTurn(GstElement* Chain);
 
 // A copy of Caps in which every absurd pixel aspect ratio is 1/1; null
 // when Caps has none (nothing to change).

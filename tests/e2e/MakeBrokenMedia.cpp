@@ -4,6 +4,8 @@
 //   cut.avi        cut in the middle of "movi", its index lost
 //   garbage.avi    "idx1" offsets overwritten with garbage
 //   wrongsize.avi  a "movi" list size far beyond the file
+//   cutmp3.avi     the same film with MP3 sound (variable-rate audio, a
+//                  frame a chunk), cut in the middle of "movi", its index lost
 // Exits 77 when ffmpeg is missing.
 #include "BrokenAVI.h"
 
@@ -38,5 +40,15 @@ int main(int Argc, char** Argv)
             return 1;
     }
     std::filesystem::remove(Good);
+    const std::string Mp3 = Folder + "/cutmp3.avi";
+    const std::string MakeMp3 = "ffmpeg -v error -y -f lavfi -i smptebars=size=320x240:rate=25 -f lavfi -i "
+                                "sine=sample_rate=44100 -t 3 -c:v mpeg4 -q:v 2 -g 10 -bf 0 -c:a libmp3lame -ac 2 '"
+                                + Mp3 + "'";
+    if (std::system(MakeMp3.c_str()) != 0) {
+        std::fprintf(stderr, "ffmpeg cannot write MP3 sound\n");
+        return 77;
+    }
+    if (!BreakAVI(Mp3, TAVIBreak::CutInMovi))
+        return 1;
     return 0;
 }

@@ -3,7 +3,9 @@
 # of its data with the index lost, one whose index is garbage and one whose
 # data list claims more than the file holds each load through the program's
 # own AVI source, show their colour bars, play to their end (the last
-# complete frame of the cut file), rewind to the start and play again.
+# complete frame of the cut file) in about their length, rewind to the start
+# and play again. A cut film with MP3 sound (variable-rate audio) does the
+# same: its sound is timed a frame a chunk, not a byte a sample.
 #   broken_avi.sh VALMORA MAKE_BROKEN_MEDIA
 set -euo pipefail
 binary=$1 make_media=$2
@@ -20,10 +22,11 @@ left=$(( (sw - 320) / 2 )) top=$(( (sh - 240) / 2 ))
 # The first, third and last of the seven bars of ffmpeg's SMPTE pattern.
 bars=("0:191,191,191" "2:0,191,191" "6:0,0,191")
 
-for film in cut garbage wrongsize; do
+for film in cut garbage wrongsize cutmp3; do
   : >"$log"
   start_player "$work/media/$film.avi"
   wait_loaded "$film.avi"
+  loaded_at=$(date +%s%N)
   grep -qF "TPlayerDS.BuildAdvancedAVISource:DSH.RenderPins=(S_OK)" "$log" \
     || fail "$film.avi did not go through the program's AVI source"
   sleep 0.6
@@ -37,6 +40,9 @@ for film in cut garbage wrongsize; do
   # To the end (the last complete frame of the cut file); the player then
   # rewinds by itself, a seek that restarts every stream at its start.
   wait_log "+TPlayer.OnComplete" 200 || fail "$film.avi did not play to its end"
+  # None of the films is longer than 3 s.
+  took=$(( ($(date +%s%N) - loaded_at) / 1000000 ))
+  [ "$took" -le 7000 ] || fail "$film.avi took $took ms to play to its end"
   wait_log "TPlayerDS.DoSeek(0:00:00)" 20 || fail "$film.avi: no rewind after the end"
   sleep 0.3
   sed -n "/TPlayerDS.DoSeek(0:00:00)/,\$p" "$log" | grep -F "TMediaStream.SetPos:Counter=0," >/dev/null \

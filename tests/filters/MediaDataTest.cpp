@@ -53,29 +53,41 @@ TEST(SampleTable, VideoFramesAt25PerSecond)
     }
 }
 
-TEST(SampleTable, AudioTimesCountBytes)
+TEST(SampleTable, ConstantRateAudioCountsBytesOtherStreamsCountChunks)
 {
+    // Chunks of unequal sizes: only constant-rate sound times them by size.
+    std::vector<TAVIIndexEntry> Index = Chunks(3, 4000);
+    Index[1].Length = 208;
+    Index[2].Length = 209;
     struct TCase {
         const char* Name;
+        bool Audio;
         uint32_t SampleSize;
-        double Rate;
-        int64_t SecondMediaStart, SecondStart, SecondStop;
+        double Rate;  // rate / scale of the stream header
+        int64_t MediaStart[3], Start[3], LastStop;
     };
     const TCase Cases[] = {
-        // PCM, 4 bytes per sample frame, rate 176400 / scale 4.
-        {"pcm", 4, 44100.0, 1000, 226757, 453515},
-        // Sample size 0: positions are byte counts, the rate bytes per second.
-        {"bytes", 0, 16000.0, 4000, 2500000, 5000000},
+        // PCM, 4 bytes per sample frame, rate 176400 / scale 4: bytes / 4.
+        {"pcm", true, 4, 44100.0, {0, 1000, 1052}, {0, 226757, 238549}, 250340},
+        // MP3 in AVI, sample size 0, rate 44100 / scale 1152: one frame of
+        // 1152 samples a chunk, 26.12 ms each, however many bytes it has.
+        {"mp3", true, 0, 44100.0 / 1152, {0, 1, 2}, {0, 261224, 522449}, 783673},
+        // Video at 25 fps: a frame a chunk.
+        {"video", false, 0, 25.0, {0, 1, 2}, {0, 400000, 800000}, 1200000},
     };
     for (const TCase& C : Cases) {
-        const auto Table = BuildSampleTable(Chunks(3, 4000), true, C.Rate, C.SampleSize);
+        const auto Table = BuildSampleTable(Index, C.Audio, C.Rate, C.SampleSize);
         ASSERT_EQ(Table.size(), 3u) << C.Name;
-        EXPECT_EQ(Table[0].Start, 0) << C.Name;
-        EXPECT_EQ(Table[1].MediaStart, C.SecondMediaStart) << C.Name;
-        EXPECT_EQ(Table[1].MediaStop, 2 * C.SecondMediaStart) << C.Name;
-        EXPECT_EQ(Table[1].Start, C.SecondStart) << C.Name;
-        EXPECT_EQ(Table[1].Stop, C.SecondStop) << C.Name;
-        EXPECT_EQ(Table[0].Stop, Table[1].Start) << C.Name;
+        for (size_t I = 0; I < 3; ++I) {
+            EXPECT_EQ(Table[I].MediaStart, C.MediaStart[I]) << C.Name << " " << I;
+            EXPECT_EQ(Table[I].Start, C.Start[I]) << C.Name << " " << I;
+            EXPECT_EQ(Table[I].Size, static_cast<int32_t>(Index[I].Length)) << C.Name << " " << I;
+            if (I > 0) {
+                EXPECT_EQ(Table[I - 1].Stop, Table[I].Start) << C.Name << " " << I;
+                EXPECT_EQ(Table[I - 1].MediaStop, Table[I].MediaStart) << C.Name << " " << I;
+            }
+        }
+        EXPECT_EQ(Table[2].Stop, C.LastStop) << C.Name;
     }
 }
 
@@ -229,8 +241,10 @@ TEST(AVIData, SamplesNamesAndAnEmptyStream)
     TAVIData Audio(Parser, 1);
     EXPECT_EQ(Audio.GetName(), "Stream 01 (auds:0055)");
     ASSERT_EQ(Audio.GetSampleCount(), 2);
-    EXPECT_EQ(Audio.GetSample(1).MediaStart, 6);  // bytes
-    EXPECT_EQ(Audio.GetSample(1).Start, 7500);    // 6 / 8000 s
+    // Sample size 0 (MP3): a block a chunk, each scale / rate = 1 / 8000 s
+    // long, whatever its bytes.
+    EXPECT_EQ(Audio.GetSample(1).MediaStart, 1);
+    EXPECT_EQ(Audio.GetSample(1).Start, 1250);
 
     TAVIData Empty(Parser, 2);
     EXPECT_EQ(Empty.GetName(), "Stream 02 (vids:XVID)");

@@ -438,3 +438,30 @@ TEST_F(TAudioFixture, TracksBeyondTenAreAddressable)
 }
 
 }  // namespace
+
+TEST(PictureTurn, OrientationTagsTurnTheSizeAQuarterTurnSwaps)
+{
+    struct TCase {
+        const char* Tag;
+        int Degrees;
+        int Width, Height;  // of a 1280 x 720 stream once turned
+    };
+    const TCase Cases[] = {
+        {"rotate-0", 0, 1280, 720},          {"rotate-90", 90, 720, 1280},
+        {"rotate-180", 180, 1280, 720},      {"rotate-270", 270, 720, 1280},
+        {"flip-rotate-0", 0, 1280, 720},     {"flip-rotate-90", 90, 720, 1280},
+        {"flip-rotate-180", 180, 1280, 720}, {"flip-rotate-270", 270, 720, 1280},
+        // Unknown words turn nothing.
+        {"", 0, 1280, 720},                  {"rotate-45", 0, 1280, 720},
+        {"Rotate-90", 0, 1280, 720},         {"rotate-90x", 0, 1280, 720},
+        {"flip-", 0, 1280, 720},
+    };
+    for (const TCase& C : Cases) {
+        EXPECT_EQ(OrientationDegrees(C.Tag), C.Degrees) << C.Tag;
+        EXPECT_EQ(TurnedSize(1280, 720, OrientationDegrees(C.Tag)), std::make_pair(C.Width, C.Height)) << C.Tag;
+    }
+    // Degrees as the movie library reports them, any whole turn added.
+    EXPECT_EQ(TurnedSize(1280, 720, -90), std::make_pair(720, 1280));
+    EXPECT_EQ(TurnedSize(1280, 720, 450), std::make_pair(720, 1280));
+    EXPECT_EQ(TurnedSize(1280, 720, 360), std::make_pair(1280, 720));
+}

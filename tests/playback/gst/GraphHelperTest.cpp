@@ -12,6 +12,7 @@
 #include "RendererChains.h"
 #include "Settings.h"
 #include "TestMedia.h"
+#include "TurnedFilm.h"
 #include "WaitFor.h"
 
 #include <gst/gst.h>
@@ -849,6 +850,43 @@ TEST_F(GraphHelper, FramesModeDeliversTheColourBars)
     EXPECT_TRUE(WaitFor([&] { return Frames > Before; }));
     // SetOwner has no window to attach in this mode.
     Graph->SetOwner(1);
+}
+
+// A film stored on its side with an orientation tag, as a phone writes it,
+// is shown upright in the frames and sized upright for the window.
+TEST_F(GraphHelper, TurnedFilmsAreShownAndSizedUpright)
+{
+    std::vector<std::string> Needed = TurnedFilmElements();
+    Needed.push_back("avdec_h264");
+    if (!MissingElement(Needed).empty())
+        GTEST_SKIP();
+    struct TCase {
+        const char* Orientation;
+        QSize Size;
+        // Where the stored picture's left (red) and right (blue) halves end up.
+        QPoint Red, Blue;
+    };
+    const TCase Cases[] = {
+        {"rotate-90", QSize(180, 320), QPoint(90, 60), QPoint(90, 260)},
+        {"rotate-270", QSize(180, 320), QPoint(90, 260), QPoint(90, 60)},
+        {"rotate-180", QSize(320, 180), QPoint(260, 90), QPoint(60, 90)},
+    };
+    auto IsRed = [](QColor C) { return C.red() > 180 && C.green() < 80 && C.blue() < 80; };
+    auto IsBlue = [](QColor C) { return C.blue() > 180 && C.red() < 80 && C.green() < 80; };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Orientation);
+        const std::string Path = PathOf(std::string(C.Orientation) + ".mp4");
+        ASSERT_EQ(MakeTurnedFilm(Path, C.Orientation, 10), "");
+        MakeGraph();
+        Graph->SetVideoOutput(TVideoOutput::Frames);
+        Frames = 0;
+        ASSERT_EQ(Load(Path), 0);
+        EXPECT_EQ(QSize(Graph->VideoWidth(), Graph->VideoHeight()), C.Size);
+        ASSERT_TRUE(WaitFor([&] { return Frames > 0; }));
+        ASSERT_EQ(LastFrame.size(), C.Size);
+        EXPECT_TRUE(IsRed(LastFrame.pixelColor(C.Red))) << LastFrame.pixelColor(C.Red).name().toStdString();
+        EXPECT_TRUE(IsBlue(LastFrame.pixelColor(C.Blue))) << LastFrame.pixelColor(C.Blue).name().toStdString();
+    }
 }
 
 // Picture adjustments ---------------------------------------------------------
