@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBrowser>
 #include <QSocketNotifier>
 #include <QTime>
 #include <QTimer>
@@ -234,6 +235,7 @@ void TAppCore::Run()
 
 void TAppCore::ShowAlert(const std::string& Text)
 {
+    LogWrite("TAppCore.ShowAlert:" + Text);
     // The skin's own alert window when it has one.
     if (UI && Entities && UI->CanCreateWindow("Alert")) {
         Entities->SetEntity("Alert.Text", std::make_unique<TStringEntity>(Text));
@@ -343,8 +345,22 @@ void TAppCore::DoHelp(TEntityHolder*)
         File = DataFolder() + "Help/English.html";
     if (!FileExists(File))
         ShowAlert("Help file is not available");
-    else
-        OpenWithShell(File);
+    else if (!OpenWithShell(File))
+        ShowPage(File);
+}
+
+void TAppCore::ShowPage(const std::string& File)
+{
+    LogWrite("TAppCore.ShowPage:" + File);
+    auto Browser = std::make_unique<QTextBrowser>();
+    Browser->setOpenExternalLinks(true);
+    Browser->setSource(QUrl::fromLocalFile(QString::fromStdString(File)));
+    Browser->setWindowTitle(QString::fromStdString(GetAppName()) + QStringLiteral(" - ") + Browser->documentTitle());
+    Browser->resize(720, 560);
+    Browser->show();
+    Browser->raise();
+    Browser->activateWindow();
+    PageWindow = std::move(Browser);
 }
 
 void TAppCore::DoExecute(TEntityHolder* Sender)
@@ -358,12 +374,14 @@ void TAppCore::DoExecute(TEntityHolder* Sender)
         OpenWithShell(Target);
 }
 
-void TAppCore::OpenWithShell(const std::string& Target)
+bool TAppCore::OpenWithShell(const std::string& Target)
 {
     const QString Text = QString::fromStdString(Target);
     const QUrl Url = Text.contains(QStringLiteral("://")) ? QUrl(Text) : QUrl::fromLocalFile(Text);
-    if (!QDesktopServices::openUrl(Url))
-        LogWrite("TAppCore.OpenWithShell: nothing opened " + Target);
+    if (QDesktopServices::openUrl(Url))
+        return true;
+    LogWrite("TAppCore.OpenWithShell: nothing opened " + Target);
+    return false;
 }
 
 void TAppCore::CatchTerminationSignals()

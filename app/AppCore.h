@@ -109,6 +109,8 @@ public:
     std::unique_ptr<QTimer> Timer;
     // The notice shown without a skin alert window.
     std::unique_ptr<QWidget> NoticeBox;
+    // The help page when no browser shows it.
+    std::unique_ptr<QWidget> PageWindow;
     std::vector<std::string> Params;
     std::unique_ptr<TAdvancedINIFile> Settings;
     std::unique_ptr<TEntityManager> Entities;
@@ -135,8 +137,12 @@ protected:
     // first problems shown. False when refused.
     bool ApplySkin(const std::string& Name);
     void SkinChosen(const std::string& Name);
-    // Opens a document, program or address with the desktop's handler.
-    virtual void OpenWithShell(const std::string& Target);
+    // Opens a document, program or address with the desktop's handler;
+    // false when none took it.
+    virtual bool OpenWithShell(const std::string& Target);
+    // A local HTML page in a window of the player, for a desktop without a
+    // web browser.
+    void ShowPage(const std::string& File);
 
     // SIGINT and SIGTERM run "Application.Exit" from the loop; from the
     // first one on, later ones only count (a third SIGINT forces the end,

@@ -243,13 +243,17 @@ void TAppManager::DoPowerOff(TEntityHolder*)
     // It sits right above Exit in the menu: never without asking.
     if (!Confirm("Switch the computer off now?", "Switch off"))
         return;
-    PowerOffMachine();
+    // A refusal leaves the player as it was, and the user knows why.
+    if (const std::optional<std::string> Refused = PowerOffMachine()) {
+        ShowAlert("The computer was not switched off: " + *Refused);
+        return;
+    }
     Entities->Execute("Application.Exit");
 }
 
-void TAppManager::PowerOffMachine()
+std::optional<std::string> TAppManager::PowerOffMachine()
 {
-    SysHelper->PowerOff();
+    return SysHelper->PowerOff();
 }
 
 void TAppManager::HandOver(std::vector<std::string> Handed)

@@ -44,8 +44,9 @@ public:
     virtual void ProcessCommandLine();
     // The playlist kept between runs.
     virtual std::string LastRunPlayListPath() const;
-    // Switches the computer off; "Application.PowerOff" asks first.
-    virtual void PowerOffMachine();
+    // Switches the computer off; "Application.PowerOff" asks first. The
+    // system's words when it refused, none when it agreed.
+    virtual std::optional<std::string> PowerOffMachine();
     // A hand-over from a second start: its files enter the playlist; one
     // with no files brings the running player's "Main" window up.
     void HandOver(std::vector<std::string> Handed);

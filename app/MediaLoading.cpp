@@ -60,7 +60,8 @@ std::string Fill(std::string Text, std::string_view Mark, const std::string& Val
 }
 
 // How many skipped files a note names before it only counts the rest.
-constexpr size_t SkippedNamed = 5;
+// Few enough for the alert window to show them all.
+constexpr size_t SkippedNamed = 3;
 
 // The name a user knows the medium by: a disc by its folder.
 std::string DisplayName(const std::string& FileName)

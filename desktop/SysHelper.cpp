@@ -58,17 +58,22 @@ TSysHelper::TSysHelper(std::unique_ptr<TScreenSaverInhibitor> ScreenSaver)
 
 TSysHelper::~TSysHelper() = default;
 
-void TSysHelper::PowerOff()
+std::optional<std::string> TSysHelper::PowerOff()
 {
     LogWrite("+TSysHelper.PowerOff");
     QDBusMessage Call = QDBusMessage::createMethodCall(
         "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PowerOff");
     Call << false;  // not interactive: no authentication prompt
     const QDBusMessage Reply = QDBusConnection::systemBus().call(Call, QDBus::Block, CallTimeoutMs);
-    if (Reply.type() != QDBusMessage::ReplyMessage)
+    if (Reply.type() != QDBusMessage::ReplyMessage) {
         LogWrite("TSysHelper.PowerOff:refused " + Reply.errorName().toStdString() + " " +
                  Reply.errorMessage().toStdString());
+        LogWrite("-TSysHelper.PowerOff");
+        const std::string Words = Reply.errorMessage().toStdString();
+        return Words.empty() ? Reply.errorName().toStdString() : Words;
+    }
     LogWrite("-TSysHelper.PowerOff");
+    return std::nullopt;
 }
 
 void TSysHelper::SuppressScreenSaver(bool Suppress)

@@ -36,9 +36,9 @@ public:
     TSysHelper& operator=(const TSysHelper&) = delete;
     ~TSysHelper();
 
-    // Asks logind to power the machine off. The answer is only logged: the
-    // program exits whether or not the shutdown was allowed.
-    void PowerOff();
+    // Asks logind to power the machine off; the system's words when it
+    // refused, none when it agreed.
+    std::optional<std::string> PowerOff();
     // Nothing when Suppress equals the current state. The inhibition taken on
     // the first call is the one ended, so repeated calls cannot stack up.
     void SuppressScreenSaver(bool Suppress);

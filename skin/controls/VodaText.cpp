@@ -150,10 +150,11 @@ void TVodaText::Paint(QPainter& Canvas)
     Canvas.setFont(font());
     Canvas.setPen(FontColor);
     const QFontMetrics Metrics(font(), Canvas.device());
-    // A text with line breaks (an alert's message) takes the lines the
-    // control has room for.
+    // A text with line breaks (an alert's message), or too long for one
+    // line where there is room for more, takes the lines the control has
+    // room for.
     const int Room = height() / std::max(Metrics.lineSpacing(), 1);
-    if (Text.find('\n') != std::string::npos && Room >= 2) {
+    if (Room >= 2 && (Text.find('\n') != std::string::npos || TextWidth(Canvas, Text) > width())) {
         const auto Lines = WrapText(Text, width(), Room, [&](std::string_view Value) { return TextWidth(Canvas, Value); });
         for (size_t I = 0; I < Lines.size(); ++I)
             Canvas.drawText(QPoint(JustifiedLeft(Justify, width(), TextWidth(Canvas, Lines[I])),

@@ -13,6 +13,7 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QTextBrowser>
 #include <filesystem>
 
 namespace {
@@ -232,9 +233,14 @@ TEST_F(AppManager, PowerOffAsksFirst)
     ASSERT_EQ(App.Questions.size(), 1u);
     EXPECT_EQ(App.Questions[0], "Switch the computer off now?");
     EXPECT_EQ(App.PowerOffs, 0);
+    // The system says no: the player stays and says so.
     App.Agree = true;
+    App.PowerOffRefusal = "Access denied";
     App.Entities->Execute("Application.PowerOff");
     EXPECT_EQ(App.PowerOffs, 1);
+    EXPECT_EQ(App.Alerts, std::vector<std::string>{"The computer was not switched off: Access denied"});
+    App.Entities->ProcessQueue();
+    EXPECT_EQ(ReadText(LogFile).find("Execute(Application.Exit)"), std::string::npos) << "the player stays";
     Stop(App);
 }
 
@@ -370,6 +376,23 @@ TEST_F(AppManager, HelpOpensTheLanguagesPageOrEnglishOrAlerts)
             EXPECT_EQ(App.Alerts, std::vector<std::string>{"Help file is not available"});
         }
     }
+}
+
+TEST_F(AppManager, HelpWithoutABrowserShowsThePageInAWindowOfThePlayer)
+{
+    fs::create_directories(Folder.File("Help"));
+    WriteText(Folder.File("Help/English.html"), "<html><head><title>Valmora help</title></head><body>Keys</body></html>");
+    TTestApp App(SettingsFile);
+    Start(App);
+    App.HasBrowser = false;
+    App.Entities->Execute("Application.Help");
+    ASSERT_NE(App.PageWindow, nullptr);
+    EXPECT_TRUE(App.PageWindow->isVisible());
+    auto* Page = dynamic_cast<QTextBrowser*>(App.PageWindow.get());
+    ASSERT_NE(Page, nullptr);
+    EXPECT_TRUE(Page->toPlainText().contains("Keys"));
+    EXPECT_TRUE(App.Alerts.empty());
+    Stop(App);
 }
 
 TEST_F(AppManager, VolumeStepsStayWithinBoundsAndMuteToggles)

@@ -492,8 +492,8 @@ TEST(SkippedNote, NamesEachFileWithItsReasonAndCountsALongRun)
         Many[I].FileName = "/m/" + std::to_string(I) + ".mp3";
     const std::string Note = SkippedNote(Many, nullptr);
     EXPECT_EQ(Note.substr(0, Note.find('\n')), "12 files were skipped:");
-    EXPECT_NE(Note.find("\"4.mp3\": not found\nand 7 more."), std::string::npos) << Note;
-    EXPECT_EQ(Note.find("5.mp3"), std::string::npos) << "only the first five are named";
+    EXPECT_NE(Note.find("\"2.mp3\": not found\nand 9 more."), std::string::npos) << Note;
+    EXPECT_EQ(Note.find("3.mp3"), std::string::npos) << "only the first three are named";
     // The language table's words, where it has them.
     const TFindText German = [](std::string_view Key) -> std::optional<std::string> {
         if (Key == "Load.SkippedOne")

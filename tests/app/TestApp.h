@@ -54,8 +54,17 @@ public:
         return Agree;
     }
     // Tests never switch the machine off.
-    void PowerOffMachine() override { ++PowerOffs; }
-    void OpenWithShell(const std::string& Target) override { Opened.push_back(Target); }
+    std::optional<std::string> PowerOffMachine() override
+    {
+        ++PowerOffs;
+        return PowerOffRefusal;
+    }
+    bool OpenWithShell(const std::string& Target) override
+    {
+        Opened.push_back(Target);
+        return HasBrowser;
+    }
+    bool HasBrowser = true;
     void RegisterEntities() override
     {
         TAppManager::RegisterEntities();
@@ -85,6 +94,7 @@ public:
     std::vector<std::string> Questions;
     bool Agree = false;
     int PowerOffs = 0;
+    std::optional<std::string> PowerOffRefusal;
     std::vector<std::string> Opened;
     std::function<void(TTestApp&)> OnRegistered;
 

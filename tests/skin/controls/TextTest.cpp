@@ -191,3 +191,26 @@ TEST_F(TextTest, BitmapFontMeasuresWithItsGlyphs)
 }
 
 }  // namespace
+
+// A long sentence in a control with room for several lines (an alert's
+// message) wraps instead of being cut on its first line.
+TEST_F(TextTest, ALongLineWrapsWhereThereIsRoom)
+{
+    Build(R"X(<SKIN><FONT id="Sys" type="System" family="DejaVu Sans" size="9"/>
+            <PANEL id="Root" pos="0,0" size="300,80" BGColor="#000000">
+              <TEXT id="M" pos="0,0" size="160,80" font="Sys" fgcolor="#00FF00"
+                    text="The computer was not switched off: the system did not allow it"/>
+            </PANEL></SKIN>)X");
+    auto* Message = Find<TVodaText>("M");
+    const QImage Shot = Message->grab().toImage();
+    const int Line = QFontMetrics(Message->font(), Message).lineSpacing();
+    int InkedLines = 0;
+    for (int Row = 0; Row + Line <= Shot.height(); Row += Line) {
+        bool Ink = false;
+        for (int Y = Row; Y < Row + Line && !Ink; ++Y)
+            for (int X = 0; X < Shot.width() && !Ink; ++X)
+                Ink = Shot.pixel(X, Y) == qRgb(0, 255, 0);
+        InkedLines += Ink;
+    }
+    EXPECT_GE(InkedLines, 3) << "the sentence is wider than two control widths";
+}
