@@ -574,6 +574,11 @@ void TAppCore::DoNextSkin(TEntityHolder*)
 void TAppCore::DoSelectSkin(TEntityHolder*)
 {
     FillSkinList();
-    const QRect WorkArea = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 800, 600);
-    SkinForm->ShowIn(WorkArea);
+    // Over the main window, on its screen.
+    const std::optional<QRect> Main = UI ? UI->MainGeometry() : std::nullopt;
+    QScreen* Screen = Main ? QGuiApplication::screenAt(Main->center()) : nullptr;
+    if (!Screen)
+        Screen = QGuiApplication::primaryScreen();
+    const QRect WorkArea = Screen ? Screen->availableGeometry() : QRect(0, 0, 800, 600);
+    SkinForm->ShowIn(WorkArea, Main ? Main->center() : WorkArea.center());
 }

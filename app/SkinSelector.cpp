@@ -12,11 +12,12 @@ QString Rgb(const QColor& Color) { return Color.name(QColor::HexRgb); }
 
 }  // namespace
 
-QPoint SkinSelectorPlace(const QRect& WorkArea, QSize Size, int Margin, int FrameExtra)
+QPoint SkinSelectorPlace(const QRect& WorkArea, QSize Size, QPoint Centre, int FrameExtra)
 {
-    const int X = std::max(WorkArea.left(), WorkArea.left() + Margin);
-    const int Bottom = WorkArea.top() + WorkArea.height() - Margin;
-    const int Y = std::max(WorkArea.top(), Bottom - Size.height() - FrameExtra);
+    const int Right = WorkArea.left() + WorkArea.width() - Size.width();
+    const int Bottom = WorkArea.top() + WorkArea.height() - Size.height() - FrameExtra;
+    const int X = std::max(WorkArea.left(), std::min(Centre.x() - Size.width() / 2, Right));
+    const int Y = std::max(WorkArea.top(), std::min(Centre.y() - Size.height() / 2, Bottom));
     return {X, Y};
 }
 
@@ -81,13 +82,13 @@ void TSkinSelector::Select(const std::string& Name)
         }
 }
 
-void TSkinSelector::ShowIn(const QRect& WorkArea)
+void TSkinSelector::ShowIn(const QRect& WorkArea, QPoint Centre)
 {
     const QSize Size(std::min(width(), WorkArea.width()), std::min(height(), WorkArea.height()));
     resize(Size);
     // A window manager's title bar is about 30 pixels; room for it is kept
     // so the bottom edge never runs off the screen.
-    move(SkinSelectorPlace(WorkArea, Size, 5, 30));
+    move(SkinSelectorPlace(WorkArea, Size, Centre, 30));
     show();
     raise();
     activateWindow();

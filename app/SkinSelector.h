@@ -33,7 +33,7 @@ public:
     void Select(const std::string& Name);
     void SetTexts(const std::string& Title, const std::string& BuiltInLabel);
     // Shown in the lower left of WorkArea, wholly inside it.
-    void ShowIn(const QRect& WorkArea);
+    void ShowIn(const QRect& WorkArea, QPoint Centre);
 
     // The skin name (empty for the built-in skin) a click or Enter chose.
     std::function<void(const std::string&)> OnChosen;
@@ -51,7 +51,7 @@ private:
     std::string FBuiltInLabel = "(built-in skin)";
 };
 
-// Where a window of Size stands in the lower left of WorkArea, Margin
-// pixels in from its edges and wholly inside it (FrameExtra: what the window
+// Where a window of Size stands centred on Centre (the main window's
+// centre), moved wholly inside WorkArea (FrameExtra: what the window
 // manager's frame adds to the height).
-QPoint SkinSelectorPlace(const QRect& WorkArea, QSize Size, int Margin, int FrameExtra);
+QPoint SkinSelectorPlace(const QRect& WorkArea, QSize Size, QPoint Centre, int FrameExtra);

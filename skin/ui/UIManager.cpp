@@ -230,6 +230,12 @@ void TUIManager::ShowWindowById(std::string_view Id)
         Window = CreateWindow(Id);
     if (!Window || !Window->Form)
         return;
+    // The menu window is a way to other windows: the one chosen in it
+    // takes its place.
+    if (Id != "Menu")
+        if (TSkinWindow* Menu = GetWindow("Menu"); Menu && Menu->Form && Menu->Form->isVisible() &&
+                                                  FInputForm == Menu->Form.get())
+            Menu->Form->hide();
     Window->Form->show();
     Window->Form->raise();
     Window->Form->activateWindow();

@@ -283,3 +283,23 @@ TEST_F(AppCommands, QuickSearchOpensTheFieldOverThePlaylist)
     EXPECT_EQ(App.PlayList->Selected, 1);
     Stop(App);
 }
+
+TEST(SkinSelectorPlace, CentredOnTheMainWindowAndWhollyOnItsScreen)
+{
+    const QRect Left(0, 0, 1280, 770), Right(1280, 0, 1920, 1050);
+    const QSize Size(280, 320);
+    struct TCase {
+        const char* What;
+        QRect WorkArea;
+        QPoint Centre;
+        QPoint Place;
+    };
+    const TCase Cases[] = {
+        {"over the main window", Left, {640, 400}, {500, 240}},
+        {"on the second screen", Right, {2240, 525}, {2100, 365}},
+        {"a main window near the left edge", Left, {60, 400}, {0, 240}},
+        {"near the bottom, room kept for the frame", Left, {640, 760}, {500, 420}},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(SkinSelectorPlace(C.WorkArea, Size, C.Centre, 30), C.Place) << C.What;
+}

@@ -755,3 +755,22 @@ TEST_F(UIManager, AKeyDoesOneThingInTheWindowThatHasIt)
     for (const char* Name : {"Test.FullScreen", "Test.Info", "Test.VolumeDown"})
         Entities.SetEntity(Name, nullptr);
 }
+
+// The menu window leads to other windows: one opened from it takes its
+// place, one opened from elsewhere leaves it be.
+TEST_F(UIManager, AWindowOpenedFromTheMenuWindowClosesIt)
+{
+    LoadUserSkin("<SKIN><WINDOW id=\"Main\" size=\"200,100\"/><WINDOW id=\"Menu\" size=\"100,100\">"
+                 "<BUTTON id=\"Prefs\" pos=\"10,10\" size=\"40,20\" Link=\"GUI.ShowWindow(About)\"/></WINDOW>"
+                 "<WINDOW id=\"About\" size=\"100,80\"/></SKIN>");
+    UI->ShowWindowById("Main");
+    UI->ShowWindowById("Menu");
+    TSkinForm* Menu = UI->GetWindow("Menu")->Form.get();
+    QTest::mouseClick(UI->GetWindow("Main")->Form.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    UI->ShowWindowById("About");
+    EXPECT_TRUE(Menu->isVisible()) << "opened from elsewhere";
+    QTest::mouseClick(UI->GetWindow("Menu")->FindControl("Prefs"), Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Menu->isVisible());
+    EXPECT_TRUE(UI->GetWindow("About")->Form->isVisible());
+}
