@@ -255,17 +255,6 @@ std::string_view ParentOf(std::string_view Path)
     return Slash == 0 ? Path.substr(0, 1) : Path.substr(0, Slash);
 }
 
-int HexValue(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::string DiscRootOf(std::string_view EntryPath)
@@ -301,7 +290,7 @@ std::string DecodeLabelName(std::string_view Name)
     Text.reserve(Name.size());
     for (size_t I = 0; I < Name.size(); ++I) {
         if (Name[I] == '\\' && I + 3 < Name.size() && Name[I + 1] == 'x') {
-            const int High = HexValue(Name[I + 2]), Low = HexValue(Name[I + 3]);
+            const int High = HexDigitValue(Name[I + 2]), Low = HexDigitValue(Name[I + 3]);
             if (High >= 0 && Low >= 0) {
                 Text += static_cast<char>(High * 16 + Low);
                 I += 3;

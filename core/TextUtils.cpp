@@ -244,3 +244,14 @@ bool NaturalPathLess(std::string_view A, std::string_view B)
         B.remove_prefix(SlashB + 1);
     }
 }
+
+int HexDigitValue(char C)
+{
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}

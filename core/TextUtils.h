@@ -58,3 +58,6 @@ std::string Cp1251ToUtf8(std::string_view Bytes);
 // "%d:%.2d:%.2d" of a media time in 100 ns units: hours unpadded and not
 // limited to 24. A negative time is shown with a leading "-".
 std::string FormatTime(int64_t Time);
+
+// The value of a hexadecimal digit, either case; -1 for any other character.
+int HexDigitValue(char C);

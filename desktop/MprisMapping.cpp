@@ -121,17 +121,6 @@ bool IsUnreserved(unsigned char C)
            C == '_' || C == '~';
 }
 
-int HexValue(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::string FileUriFromPath(std::string_view Path)
@@ -187,8 +176,8 @@ std::optional<std::string> LocalPathFromUri(std::string_view Uri)
         }
         if (I + 2 >= Rest.size())
             return std::nullopt;
-        const int High = HexValue(Rest[I + 1]);
-        const int Low = HexValue(Rest[I + 2]);
+        const int High = HexDigitValue(Rest[I + 1]);
+        const int Low = HexDigitValue(Rest[I + 2]);
         if (High < 0 || Low < 0 || (High == 0 && Low == 0))
             return std::nullopt;
         Path += static_cast<char>(High * 16 + Low);

@@ -152,3 +152,25 @@ expect_bars() {  # file left y w what [match]
     "$match" "$got" "${bars[$i]}" || fail "$what: bar $i at $x,$y is $got, expected ${bars[$i]}"
   done
 }
+
+# Starts openbox on the display and waits until it manages it; it ends with
+# the test's other jobs. Only one window manager per display: another one
+# makes this one leave.
+start_openbox() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  # A loaded machine may take a while to start it.
+  for _ in $(seq 150); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start"
+}
+
+# The visible window of W x H ($2) of the process $1, if any.
+window_sized() {  # pid WxH
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    xdotool getwindowgeometry "$id" | grep -q "Geometry: $2" && { echo "$id"; return 0; }
+  done
+  return 1
+}

@@ -24,21 +24,8 @@ head -c 30000 /dev/urandom >"$media/02-damaged.mp3"
 echo "nothing to play here" >"$work/notes/readme.txt"
 album=("$media/01-good.wav" "$media/02-damaged.mp3" "$media/03-empty.mp3" "$media/04-missing.mp3" "$media/05-good.wav")
 
-openbox --sm-disable >/dev/null 2>&1 &
-for _ in $(seq 150); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+start_openbox
 
-# The player's visible window of W x H, if any.
-window_sized() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-    xdotool getwindowgeometry "$id" | grep -q "Geometry: $2" && { echo "$id"; return 0; }
-  done
-  return 1
-}
 # Waits up to $2 tenths of a second for the player's window of $1 to go.
 wait_gone() {
   for _ in $(seq "$2"); do

@@ -18,7 +18,6 @@ binary=$1 make_media=$2 xprobe=$3 wm=$4
 unset QT_QPA_PLATFORM
 source "$(dirname "$0")/lib.sh"
 e2e_work "$binary"
-wm_pid=""
 shots=${WATCH_SHOTS:-$work}
 
 fail() { echo "FAIL ($wm): $*"; echo "--- log"; tail -n 40 "$log"; exit 1; }
@@ -30,15 +29,7 @@ e2e_media "$make_media" "$fw" "$fh"
 
 if [ "$wm" = openbox ]; then
   command -v openbox >/dev/null || { echo "no openbox"; exit 77; }
-  # Only one window manager per display: another one makes this one leave.
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm_pid=$!
-  # A loaded machine may take a while to start it.
-  for _ in $(seq 150); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+  start_openbox
 fi
 
 # Mean luminance (0..1000) of a crop WxH+X+Y of a screenshot.
@@ -54,14 +45,6 @@ player_window() {
     if (( w * h > area )); then area=$(( w * h )) best=$id; fi
   done
   echo "$best"
-}
-# The player's visible window of W x H, if any.
-window_sized() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-    xdotool getwindowgeometry "$id" | grep -q "Geometry: $2" && { echo "$id"; return 0; }
-  done
-  return 1
 }
 cursor() { "$xprobe" cursor; }
 # Waits up to $2 tenths of a second for the cursor to be $1.
