@@ -8,10 +8,9 @@
 # The files (made once per run with ffmpeg, about a second each): AVI, MP4
 # and Matroska where ffmpeg has the muxers, QuickTime ".mov" for the movie
 # library's engine where libmpv is installed, audio only, and a few damaged
-# and missing ones. A file that cannot be loaded brings up the player's
-# alert; the script closes it (Escape) and asks for the next entry on the
-# bus, as a person would. Runs under its own X server (xvfb-run) unless a
-# display is there, and always on a session bus of its own.
+# and missing ones, which the playlist goes past by itself (a note tells of
+# them). Runs under its own X server (xvfb-run) unless a display is there,
+# and always on a session bus of its own.
 #
 #   bench/playback/soak.sh [path/to/valmora]
 #   SOAK_FILES=300 SOAK_EVERY=50 SOAK_KINDS="avi mp4 mkv mov audio" SOAK_BAD=6
@@ -22,7 +21,7 @@ set -euo pipefail
 valmora=$(realpath -m "${1:-build/valmora}")
 [ -x "$valmora" ] || { echo "no valmora at $valmora: build it or pass its path" >&2; exit 2; }
 skip() { echo "skipped: $*"; exit 77; }
-for tool in ffmpeg dbus-run-session gdbus xdotool; do
+for tool in ffmpeg dbus-run-session gdbus; do
   command -v "$tool" >/dev/null || skip "$tool is missing"
 done
 if [ -z "${DISPLAY:-}" ]; then
@@ -118,10 +117,6 @@ bus_connections() {
         --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | wc -l)
   echo $(( n - 1 ))
 }
-next_on_bus() {
-  gdbus call --session --dest org.mpris.MediaPlayer2.valmora --object-path /org/mpris/MediaPlayer2 \
-    --method org.mpris.MediaPlayer2.Player.Next >/dev/null 2>&1 || true
-}
 sample() {  # files
   local rss threads fds sockets
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
@@ -140,22 +135,13 @@ echo "valmora: $valmora"
 echo "playlist: $files files of kinds ${made[*]} ($expected_bad damaged or missing), one second each"
 printf '%6s %9s %5s %8s %8s %6s\n' files "RSS MiB" fds sockets threads "bus"
 next_sample=1
-handled=0
 last_loads=0
 last_change=$(date +%s)
 while :; do
   kill -0 "$pid" 2>/dev/null || { echo "the player ended after $(loads) files"; tail -n 30 "$log"; exit 1; }
-  n=$(loads)
+  # Loads begun, and files gone past without one (a missing file).
+  n=$(( $(loads) + $(count "OnLoadFromPlayList(NotFound)") ))
   if [ "$n" -ne "$last_loads" ]; then last_loads=$n; last_change=$(date +%s); fi
-  # A file that cannot be loaded: close the alert, then on to the next one.
-  failed=$(count "TAppManager.LoadOutcome(Failed)")
-  if [ "$failed" -gt "$handled" ] && [ "$(count "+TUIManager.CreateWindow(Alert)")" -gt "$handled" ]; then
-    sleep 0.3
-    xdotool key --clearmodifiers Escape
-    sleep 0.3
-    handled=$(( handled + 1 ))
-    next_on_bus
-  fi
   if [ "$n" -ge "$next_sample" ]; then
     sample "$n"
     next_sample=$(( next_sample == 1 ? every : next_sample + every ))
@@ -173,7 +159,7 @@ elapsed=$(( $(date +%s) - start ))
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
-echo "played $files files in ${elapsed} s; $handled load failures answered; player exit status $status"
+echo "played $files files in ${elapsed} s; $(count "TAppManager.LoadOutcome(Failed)") gone past; player exit status $status"
 
 # --- the verdict: after the warm-up, from the sample at 100 files (or the
 # second sample, for a short run) to the last.
