@@ -182,6 +182,9 @@ std::unique_ptr<TPlayer> TAppManager::MakeEngine(TEngineKind Kind)
     if (Kind == TEngineKind::QuickTime) {
         // Loaded once here; the movie's load then finds it loaded.
         auto Movies = std::make_unique<TPlayerQT>(PlayerContext());
+        if (!MovieOutputs)
+            MovieOutputs = std::make_shared<TMovieOutputs>();
+        Movies->Outputs = MovieOutputs;
         if (Movies->LoadLibrary()) {
             LogWrite("TAppManager.MakeEngine=TPlayerQT");
             return Movies;

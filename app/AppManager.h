@@ -8,6 +8,7 @@
 
 class TAppCommands;
 class TMixer;
+class TMovieOutputs;
 class TMprisService;
 class TPlayList;
 class TPlayListDialogs;
@@ -75,6 +76,9 @@ public:
     std::unique_ptr<TVideoWindow> VideoWindow;
     // The playing engine and the commands that load and toggle it.
     std::unique_ptr<TMediaLoading> Media;
+    // What the movie library's video outputs did so far; every movie
+    // engine of the process shares it, as they share the library.
+    std::shared_ptr<TMovieOutputs> MovieOutputs;
     // The player on the session bus for the desktop's media controls.
     std::unique_ptr<TMprisService> Mpris;
     // The key map's and menus' further commands (aliases, windows, the

@@ -17,6 +17,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cmath>
@@ -232,6 +233,7 @@ void TPlayerQT::DoStartLoad(const std::string& FileName)
     // The previous movie's format is no guide to this one.
     FHasVideo = FHasAudio = false;
     FMovieWidth = FMovieHeight = 0;
+    FOwnOutput = false;
     std::string Detail;
     if (!OpenMovie(FileName, Detail)) {
         ReleaseMovie();
@@ -312,11 +314,14 @@ bool TPlayerQT::OpenMovie(const std::string& FileName, std::string& Detail)
         if (FQuickTime->SetOption)
             FQuickTime->SetOption(FMovie, "wid", MPV_FORMAT_INT64, &Id);
         // The library's GPU output first, the plain X11 one where no GPU
-        // output can start (no GPU, or only a software renderer). Only its
-        // OpenGL flavour is tried: a failing Vulkan start closes the
-        // process's descriptor 0, which may by then be someone's X
+        // output can start (no GPU, or only a software renderer), and that
+        // one at once once a movie before found it so. Only the GPU
+        // output's OpenGL flavour is tried: a failing Vulkan start closes
+        // the process's descriptor 0, which may by then be someone's X
         // connection.
-        SetOption("vo", "gpu,x11,");
+        FOwnOutput = Outputs && std::none_of(LibraryOptions.begin(), LibraryOptions.end(),
+                                             [](const auto& Option) { return Option.first == "vo"; });
+        SetOption("vo", Outputs ? Outputs->Ask() : "gpu,x11,");
         SetOption("gpu-api", "opengl");
     } else {
         // Without a window the library would open a window of its own.
@@ -459,6 +464,27 @@ void TPlayerQT::ReadMovieFormat()
     LogWrite("TPlayerQT.DoLoadFile:Movie=" + std::to_string(FMovieWidth) + "x" + std::to_string(FMovieHeight) +
              (Rotation % 360 != 0 ? ", turned " + std::to_string(Rotation % 360) : std::string()) +
              (FHasAudio ? " with sound" : " without sound"));
+}
+
+void TMovieOutputs::Seen(const std::string& Output)
+{
+    // The X11 output after asking for the GPU one first: the GPU output did
+    // not start. The GPU output after asking for the X11 one: the X11 one
+    // did not, and the GPU output is worth its try again.
+    if (Output == "x11")
+        FGpuRefused = true;
+    else if (Output == "gpu")
+        FGpuRefused = false;
+}
+
+void TPlayerQT::NoteOutput(const std::string& Output)
+{
+    if (!FOwnOutput || !Outputs || Output.empty())
+        return;
+    const bool Refused = Outputs->GpuRefused();
+    Outputs->Seen(Output);
+    if (Outputs->GpuRefused() != Refused)
+        LogWrite(std::string("TPlayerQT.Output: later movies ask for ") + Outputs->Ask());
 }
 
 void TPlayerQT::CreateMovieWindow(TVideoWindow* Window)
@@ -723,7 +749,9 @@ void TPlayerQT::DrainEvents()
                 // soon after.
                 if (!FLoad->FormatRead)
                     ReadMovieFormat();
-                LogWrite("TPlayerQT.DoLoadFile:Output=" + GetText("current-vo"));
+                const std::string Output = GetText("current-vo");
+                LogWrite("TPlayerQT.DoLoadFile:Output=" + Output);
+                NoteOutput(Output);
                 LibraryAnswered(0, {});
                 return;
             }
@@ -743,6 +771,11 @@ void TPlayerQT::DrainEvents()
             }
             break;
         }
+        case MPV_EVENT_VIDEO_RECONFIG:
+            // The output starts with the first picture, which may come after
+            // the movie was told as loaded.
+            NoteOutput(GetText("current-vo"));
+            break;
         case MPV_EVENT_SHUTDOWN:
             // Nothing else comes from a library that shut down.
             if (FLoad)

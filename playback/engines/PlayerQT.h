@@ -74,6 +74,24 @@ private:
     std::function<void()> FOnCreate;
 };
 
+// Which video output the library is asked for, learned from what the
+// movies before got in this process. The GPU output comes first with the
+// plain X11 one behind it; where the GPU output gave way (no GPU, or only a
+// software renderer) later movies ask for the X11 output at once: every
+// refused GPU start leaves descriptors of the GL driver open in the process.
+class TMovieOutputs {
+public:
+    // The "vo" value for the next movie.
+    const char* Ask() const { return FGpuRefused ? "x11," : "gpu,x11,"; }
+    // The output ("current-vo") a movie that asked for Ask() got; empty
+    // and other outputs (a movie without a picture) tell nothing.
+    void Seen(const std::string& Output);
+    bool GpuRefused() const { return FGpuRefused; }
+
+private:
+    bool FGpuRefused = false;
+};
+
 class TPlayerQT : public TPlayer {
 public:
     // The library is looked for among Candidates.
@@ -115,6 +133,9 @@ public:
     // each movie loaded from now on: where the sound goes, for example
     // ("ao", "audio-device").
     std::vector<std::pair<std::string, std::string>> LibraryOptions;
+    // What the video outputs of earlier movies taught; the program shares
+    // one for its life, since the library stays in the process.
+    std::shared_ptr<TMovieOutputs> Outputs = std::make_shared<TMovieOutputs>();
 
 private:
     class TClock;
@@ -134,6 +155,8 @@ private:
     void GiveUpLoad();
     void TakeLoadedMovie();
     void ReadMovieFormat();
+    // Notes which video output the library took for the movie window.
+    void NoteOutput(const std::string& Output);
     // Reads the library's remaining events on a later turn of the main loop.
     void QueueDrain();
     std::string ErrorText(int Error);
@@ -163,6 +186,9 @@ private:
     std::shared_ptr<TMovieLoad> FLoad;
     int32_t FMovieWidth = 0;
     int32_t FMovieHeight = 0;
+    // The engine chose the movie's video output itself (it has a window
+    // and no "vo" of LibraryOptions stands in for its choice).
+    bool FOwnOutput = false;
     std::unique_ptr<TQTHelper> FQuickTime;
     std::unique_ptr<TClock> FClock;
     // The video control's native window as a parent; it is not destroyed

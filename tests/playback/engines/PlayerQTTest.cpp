@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -89,6 +90,36 @@ TEST(MovieTimes, AMovieWithoutTimeScaleHasTenUnitsAndTakesNoSeek)
     SeekMovie(Clock, 12 * Second);
     EXPECT_FALSE(Clock.SetTo.has_value());
     EXPECT_EQ(EngineTime(5000, 0), 0);
+}
+
+TEST(MovieOutputs, TheGpuOutputIsAskedForUntilAMovieFellBackToX11)
+{
+    // The outputs later movies got, one after the other, and what the movie
+    // after each asks for.
+    struct TCase {
+        std::vector<std::string> Seen;
+        const char* Asks;
+    };
+    for (const TCase& Case : {
+             TCase{{}, "gpu,x11,"},
+             TCase{{"gpu"}, "gpu,x11,"},
+             TCase{{"x11"}, "x11,"},
+             TCase{{"x11", "x11"}, "x11,"},
+             // No picture (no output, or the null one) tells nothing.
+             TCase{{"x11", ""}, "x11,"},
+             TCase{{"x11", "null"}, "x11,"},
+             TCase{{"null", ""}, "gpu,x11,"},
+             // The X11 output did not start and the GPU one did.
+             TCase{{"x11", "gpu"}, "gpu,x11,"},
+         }) {
+        TMovieOutputs Outputs;
+        std::string Seen;
+        for (const std::string& Output : Case.Seen) {
+            Outputs.Seen(Output);
+            Seen += "[" + Output + "]";
+        }
+        EXPECT_STREQ(Outputs.Ask(), Case.Asks) << "after " << Seen;
+    }
 }
 
 TEST(MovieLibrary, LookedForBySystemSearchThenBesideTheProgramUnlessOverridden)
