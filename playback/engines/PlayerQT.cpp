@@ -33,6 +33,8 @@ constexpr int64_t MpvTimeScale = 1000;
 constexpr int LoadTimeoutMs = 10000;
 constexpr uint64_t EndOfFileReply = 1;
 constexpr uint64_t OpenedReply = 2;
+// The size a movie's picture is given until its first picture tells it.
+constexpr int64_t UnknownMovieWidth = 320, UnknownMovieHeight = 240;
 
 // Waits until the X server has done everything asked of it so far. The
 // library makes its own window inside the movie window through a connection
@@ -435,11 +437,28 @@ void TPlayerQT::TakeLoadedMovie()
     }
 }
 
+void TPlayerQT::VideoReconfigured()
+{
+    // The picture's own size, turned and shaped as shown.
+    int64_t Width = 0, Height = 0;
+    if (!FHasVideo || !GetInt("dwidth", Width) || !GetInt("dheight", Height) || Width <= 0 || Height <= 0 ||
+        Width > INT32_MAX || Height > INT32_MAX || (Width == FMovieWidth && Height == FMovieHeight))
+        return;
+    LogWrite("TPlayerQT.VideoReconfigured:" + std::to_string(Width) + "x" + std::to_string(Height));
+    FMovieWidth = static_cast<int32_t>(Width);
+    FMovieHeight = static_cast<int32_t>(Height);
+    if (TVideoWindow* Window = VideoWindow(); Window && !FLoad) {
+        Window->VideoSize = QPoint(FMovieWidth, FMovieHeight);
+        Window->Layout();
+    }
+}
+
 void TPlayerQT::ReadMovieFormat()
 {
     // The file's tracks, not the ones playing: on a machine without sound
     // output the library drops the audio track it could not open.
     int64_t Count = 0, Width = 0, Height = 0, Rotation = 0;
+    bool VideoTrack = false;
     GetInt("track-list/count", Count);
     FHasAudio = false;
     for (int64_t I = 0; I < std::min<int64_t>(Count, 64); ++I) {
@@ -448,6 +467,7 @@ void TPlayerQT::ReadMovieFormat()
         if (Type == "audio")
             FHasAudio = true;
         else if (Type == "video" && Width <= 0 && GetText((Track + "albumart").c_str()) != "yes") {
+            VideoTrack = true;
             GetInt((Track + "demux-w").c_str(), Width);
             GetInt((Track + "demux-h").c_str(), Height);
             // The library shows a film stored on its side upright by itself;
@@ -458,6 +478,11 @@ void TPlayerQT::ReadMovieFormat()
     std::tie(Width, Height) = TurnedSize(static_cast<int>(std::clamp<int64_t>(Width, 0, INT32_MAX)),
                                          static_cast<int>(std::clamp<int64_t>(Height, 0, INT32_MAX)),
                                          static_cast<int>(Rotation % 360));
+    // Some streams tell their size only with their first picture: the movie
+    // still has video, and its window must stay, since the library is
+    // about to draw into it. The size follows at the picture (VideoReconfigured).
+    if (VideoTrack && (Width <= 0 || Height <= 0))
+        std::tie(Width, Height) = std::pair(UnknownMovieWidth, UnknownMovieHeight);
     FMovieWidth = static_cast<int32_t>(Width);
     FMovieHeight = static_cast<int32_t>(Height);
     FHasVideo = FMovieWidth > 0 && FMovieHeight > 0 && FMovieWindow;
@@ -775,6 +800,7 @@ void TPlayerQT::DrainEvents()
             // The output starts with the first picture, which may come after
             // the movie was told as loaded.
             NoteOutput(GetText("current-vo"));
+            VideoReconfigured();
             break;
         case MPV_EVENT_SHUTDOWN:
             // Nothing else comes from a library that shut down.

@@ -154,6 +154,8 @@ private:
     // Nothing came in time: the load fails.
     void GiveUpLoad();
     void TakeLoadedMovie();
+    // The first picture (or a new one) gave the movie its size.
+    void VideoReconfigured();
     void ReadMovieFormat();
     // Notes which video output the library took for the movie window.
     void NoteOutput(const std::string& Output);

@@ -3,7 +3,8 @@
 # takes ".mov" (the trace names it), the colour bars show inside the skin's
 # Video control, a click on the movie pauses it as a click on the control
 # does, the end of the movie starts the playlist's next entry. With the
-# library made unloadable the main engine plays the same movie.
+# library made unloadable the main engine plays the same movie. Movies
+# whose size comes only with their first picture keep their window.
 #   movie.sh VALMORA MAKE_MOVIE_MEDIA
 set -euo pipefail
 binary=$1 make_media=$2
@@ -73,4 +74,21 @@ grep -qF -- "TAppManager.MakeEngine=TPlayerDS" "$log" || fail "the trace does no
 sleep 0.8
 check_bars "$work/ds1.png" "main engine"
 stop_player "$player" "after SIGTERM"
+
+# --- movies whose size comes only with their first picture (MPEG-4 part 2
+# in QuickTime): they keep their window, take their size, and the player
+# lives through a row of them.
+if command -v ffmpeg >/dev/null; then
+  for i in 1 2 3; do
+    ffmpeg -v error -y -f lavfi -i "testsrc=size=400x300:rate=25" -f lavfi -i "sine=frequency=440" -t 1 \
+      -c:v mpeg4 -c:a aac "$work/media/late$i.mov"
+  done
+  : >"$log"
+  start_player "$work/media/late1.mov" "$work/media/late2.mov" "$work/media/late3.mov"
+  wait_log "+TPlayerQT.DoLoadFile($work/media/late3.mov)" 150 || fail "the row of late-sized movies did not reach its end"
+  wait_log "$loaded_line" 50 3 || fail "a late-sized movie did not load"
+  grep -qF -- "Movie=0x0" "$log" && fail "a movie with a picture was taken for one without"
+  kill -0 "$player" 2>/dev/null || fail "the player died in the row of late-sized movies"
+  stop_player "$player" "after the late-sized movies"
+fi
 echo "ok"
