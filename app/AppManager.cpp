@@ -111,10 +111,7 @@ void TAppManager::RegisterEntities()
     Hooks.ShowNotice = [this](const std::string& Text) { ShowNotice(Text); };
     Hooks.ShowModalById = [this](const std::string& Id) { UI->ShowModalById(Id); };
     Hooks.CurrentChosen = [this] { return PlayList->CurrentChosen; };
-    Hooks.LoadNext = [this] {
-        PlayList->CurrentChosen = false;
-        return PlayList->LoadNext();
-    };
+    Hooks.LoadNext = [this] { return PlayList->LoadNext(); };
     Hooks.EntryCount = [this] { return PlayList->Count(); };
     Hooks.IsMissing = MissingLocalFile;
     Media = std::make_unique<TMediaLoading>(PlayerContext(), [this](TEngineKind Kind) { return MakeEngine(Kind); },

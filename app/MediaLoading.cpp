@@ -44,6 +44,16 @@ const TReasonText& ReasonRow(std::string_view Key)
     return ReasonTexts[0];
 }
 
+// The language key of a reason's few words: "Load.NotFound" has
+// "Load.Skip.NotFound".
+std::string SkipKey(std::string_view ReasonKey)
+{
+    constexpr std::string_view Load = "Load.";
+    if (ReasonKey.substr(0, Load.size()) == Load)
+        ReasonKey.remove_prefix(Load.size());
+    return "Load.Skip." + std::string(ReasonKey);
+}
+
 // The table's text for Key, else the English one.
 std::string TextFor(const TFindText& FindText, const std::string& Key, const char* English)
 {
@@ -110,12 +120,8 @@ bool MissingLocalFile(const std::string& FileName)
 std::string NothingToPlayText(const std::vector<std::string>& Paths, const TFindText& FindText)
 {
     std::string Names;
-    for (const std::string& Path : Paths) {
-        std::string_view Name = Path;
-        while (Name.size() > 1 && Name.back() == '/')
-            Name.remove_suffix(1);
-        Names += (Names.empty() ? "" : ", ") + std::string(ExtractFileName(Name));
-    }
+    for (const std::string& Path : Paths)
+        Names += (Names.empty() ? "" : ", ") + std::string(ExtractFileName(WithoutTrailingSlashes(Path)));
     return Fill(TextFor(FindText, "Load.NothingToPlay", "No playable files in \"%s\"."), "%s", Names);
 }
 
@@ -137,7 +143,7 @@ std::string SkippedNote(const std::vector<TLoadOutcome>& Skipped, const TFindTex
 {
     const auto Line = [&FindText](const TLoadOutcome& Outcome) {
         const TReasonText& Row = ReasonRow(Outcome.Reason);
-        return "\"" + DisplayName(Outcome.FileName) + "\": " + TextFor(FindText, "Load.Skip." + std::string(Row.Key).substr(Row.Key[0] == 'L' ? 5 : 0), Row.Short);
+        return "\"" + DisplayName(Outcome.FileName) + "\": " + TextFor(FindText, SkipKey(Row.Key), Row.Short);
     };
     if (Skipped.empty())
         return {};

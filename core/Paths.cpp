@@ -237,14 +237,14 @@ std::string UpperFileExt(std::string_view Path)
     return Ext;
 }
 
-namespace {
-
 std::string_view WithoutTrailingSlashes(std::string_view Path)
 {
     while (Path.size() > 1 && (Path.back() == '/' || Path.back() == '\\'))
         Path.remove_suffix(1);
     return Path;
 }
+
+namespace {
 
 // The path up to its last separator ("/" for a name right under the root).
 std::string_view ParentOf(std::string_view Path)

@@ -61,6 +61,8 @@ std::string_view ExtractFileName(std::string_view Path);
 std::string ExtractFilePath(std::string_view Path);
 // ASCII upper case of the text from the last "." of the file name, with the dot.
 std::string UpperFileExt(std::string_view Path);
+// Path without the separators ("/" or "\\") it ends with; a lone "/" stays.
+std::string_view WithoutTrailingSlashes(std::string_view Path);
 
 // The name a DVD entry is known by: the disc's volume label when one is
 // given, else the folder that holds VIDEO_TS (".../MY_FILM/VIDEO_TS/

@@ -45,6 +45,12 @@ bool IsURL(std::string_view Path)
     return true;
 }
 
+// A DVD's entry: the disc's VIDEO_TS.IFO.
+bool IsDiscEntry(std::string_view FileName)
+{
+    return !IsURL(FileName) && UpperFileExt(FileName) == ".IFO";
+}
+
 bool InRange(int64_t Index, size_t Count)
 {
     return Index >= 0 && static_cast<uint64_t>(Index) < Count;
@@ -110,7 +116,7 @@ void TPlayList::Clear()
 std::string TPlayList::DefaultTitle(std::string_view FileName)
 {
     // A disc's entry is its VIDEO_TS.IFO: the disc is known by its folder.
-    if (!IsURL(FileName) && UpperFileExt(FileName) == ".IFO")
+    if (IsDiscEntry(FileName))
         return DiscTitle(FileName);
     const std::string_view Name = ExtractFileName(FileName);
     const size_t Dot = Name.rfind('.');
@@ -122,8 +128,7 @@ void TPlayList::AddFile(const std::string& Path)
     TEntry Entry;
     Entry.FileName = IsURL(Path) ? Path : ExpandFileName(Path);
     // A mounted disc is known by its label, where it has one.
-    Entry.Title = !IsURL(Entry.FileName) && UpperFileExt(Entry.FileName) == ".IFO" ? DiscTitleOf(Entry.FileName)
-                                                                                   : DefaultTitle(Entry.FileName);
+    Entry.Title = IsDiscEntry(Entry.FileName) ? DiscTitleOf(Entry.FileName) : DefaultTitle(Entry.FileName);
     Entries.push_back(std::move(Entry));
     Changed();
 }
@@ -207,7 +212,7 @@ void TPlayList::AddFiles(const std::vector<std::string>& Paths)
 
 bool TPlayList::ReplaceWith(const std::vector<std::string>& Paths)
 {
-    TEntries Kept = Entries;
+    TEntries Kept = std::move(Entries);
     const int32_t KeptCurrent = Current;
     const int32_t KeptSelected = Selected;
     Clear();
@@ -233,8 +238,7 @@ bool TPlayList::AddAndPlay(const std::string& Path)
             NothingToPlay({Path});
         return false;
     }
-    CurrentChosen = Count() == First + 1;
-    LoadIndex(First);
+    LoadIndex(First, Count() == First + 1);
     return true;
 }
 
@@ -361,8 +365,9 @@ void TPlayList::SortBy(std::string_view Key, const std::function<bool(std::strin
     Changed();
 }
 
-void TPlayList::LoadIndex(int32_t Index)
+void TPlayList::LoadIndex(int32_t Index, bool Chosen)
 {
+    CurrentChosen = Chosen;
     if (Entries.empty()) {
         // Loading from an empty list asks for files at the next tick.
         FEntities.PushToQueue("PlayList.OpenFiles");
@@ -375,7 +380,7 @@ void TPlayList::LoadIndex(int32_t Index)
     FEntities.PushToQueue("Application.LoadFromPlayList");
 }
 
-bool TPlayList::LoadNext()
+bool TPlayList::LoadNext(bool Chosen)
 {
     if (Entries.empty())
         return false;
@@ -385,7 +390,7 @@ bool TPlayList::LoadNext()
             return false;
         I = 0;
     }
-    LoadIndex(static_cast<int32_t>(I));
+    LoadIndex(static_cast<int32_t>(I), Chosen);
     return true;
 }
 
@@ -431,11 +436,10 @@ void TPlayList::OnLoad(TEntityHolder*)
 {
     LogWrite("+TPlayList.OnLoad");
     const std::string Param = FEntities.GetText("PlayList.Load");
-    // A list just filled with one file holds the file the user opened.
-    CurrentChosen = SameText(Param, "Selected") || (Current < 0 && Count() == 1);
     if (SameText(Param, "Selected"))
-        LoadIndex(Selected);
-    if (SameText(Param, "Next") && Count() > 0 && !LoadNext()) {
+        LoadIndex(Selected, true);
+    // A list just filled with one file holds the file the user opened.
+    if (SameText(Param, "Next") && Count() > 0 && !LoadNext(Current < 0 && Count() == 1)) {
         LogWrite("-TPlayList.OnLoad(NoNext)");
         return;
     }

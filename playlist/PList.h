@@ -113,10 +113,12 @@ public:
     void Sort(std::string_view Key);
     // The same with another order of the keys.
     void SortBy(std::string_view Key, const std::function<bool(std::string_view, std::string_view)>& Less);
-    void LoadIndex(int32_t Index);
+    // Makes the entry current and queues its load; Chosen when the user
+    // picked it (CurrentChosen).
+    void LoadIndex(int32_t Index, bool Chosen = false);
     // Makes the entry after the current one current and queues its load,
     // round to the first when the list repeats; false at the end.
-    bool LoadNext();
+    bool LoadNext(bool Chosen = false);
     std::string GetCurrentFileName() const;
     void Changed();
     std::vector<std::string> SelectFiles();

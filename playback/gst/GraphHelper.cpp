@@ -1611,9 +1611,8 @@ void TGraphHelper::ShowPropertyPages(GstElement* Element)
     // Opened once this call has returned, never inside it: while the dialog
     // is open the file may be closed and this graph freed. The dialog keeps
     // the element it shows.
-    TElementPtr Shown(GST_ELEMENT(gst_object_ref(Element)));
-    QTimer::singleShot(0, QCoreApplication::instance(), [Shown = std::shared_ptr<GstElement>(
-                                                             Shown.release(), [](GstElement* E) { gst_object_unref(E); })] {
+    const std::shared_ptr<GstElement> Shown(GST_ELEMENT(gst_object_ref(Element)), gst_object_unref);
+    QTimer::singleShot(0, QCoreApplication::instance(), [Shown] {
         TPropertyDialog Dialog(Shown.get());
         Dialog.exec();
     });

@@ -312,12 +312,8 @@ TVodaControl* DefaultButtonOf(TSkinWindow& Window)
 
 bool TUIManager::IsDialog(std::string_view WindowId) const
 {
-    if (WindowId == "Main")
-        return false;
-    for (const auto& Slot : Windows)
-        if (Slot && Slot->Id == WindowId && Slot->Form)
-            return Slot->Form->windowModality() != Qt::NonModal || DefaultButtonOf(*Slot);
-    return false;
+    TSkinWindow* Window = WindowId == "Main" ? nullptr : GetWindow(WindowId);
+    return Window && Window->Form && (Window->Form->windowModality() != Qt::NonModal || DefaultButtonOf(*Window));
 }
 
 bool TUIManager::KeyDown(std::string_view WindowId, QKeyEvent& Event, QWidget& Focus)
@@ -327,10 +323,7 @@ bool TUIManager::KeyDown(std::string_view WindowId, QKeyEvent& Event, QWidget& F
     Press.TextField = Focus.inherits("QLineEdit");
     Press.Confirm = Event.key() == Qt::Key_Return || Event.key() == Qt::Key_Enter;
     Press.Dialog = IsDialog(WindowId);
-    TVodaControl* DefaultButton = nullptr;
-    if (Press.Dialog)
-        if (TSkinWindow* Window = GetWindow(WindowId))
-            DefaultButton = DefaultButtonOf(*Window);
+    TVodaControl* DefaultButton = Press.Dialog ? DefaultButtonOf(*GetWindow(WindowId)) : nullptr;
     Press.HasDefaultButton = DefaultButton && !DefaultButton->Link.empty();
     Press.Bound = LeavesFullScreen(KeyName) || !CommandForKey(KeyName, WindowId).empty();
     switch (RouteKey(Press)) {

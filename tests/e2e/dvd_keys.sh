@@ -9,10 +9,9 @@
 #   dvd_keys.sh VALMORA DVDCHECK MAKE_DVD
 set -euo pipefail
 binary=$1 checker=$2 make_dvd=$3
-[ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 77; }
-command -v xdotool >/dev/null || { echo "no xdotool"; exit 77; }
 unset QT_QPA_PLATFORM
 source "$(dirname "$0")/lib.sh"
+need xdotool
 e2e_work "$binary"
 made=0
 "$make_dvd" "$work/films/MY_FILM" twotitles || made=$?

@@ -11,6 +11,11 @@ need() {  # tool...
   done
 }
 
+# Ends the test as skipped (77) unless the movie library is installed.
+need_libmpv() {
+  [ -e /usr/lib/x86_64-linux-gnu/libmpv.so.2 ] || ldconfig -p | grep -qF libmpv.so.2 || { echo "no libmpv.so.2"; exit 77; }
+}
+
 # Runs the calling script again on a session bus of its own, never the
 # desktop's; returns at once when it already runs on one.
 on_private_bus() {  # the script's arguments

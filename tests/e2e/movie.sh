@@ -8,10 +8,10 @@
 #   movie.sh VALMORA MAKE_MOVIE_MEDIA
 set -euo pipefail
 binary=$1 make_media=$2
-[ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 77; }
-[ -e /usr/lib/x86_64-linux-gnu/libmpv.so.2 ] || ldconfig -p | grep -qF libmpv.so.2 || { echo "no libmpv.so.2"; exit 77; }
 unset QT_QPA_PLATFORM VALMORA_LIBMPV
 source "$(dirname "$0")/lib.sh"
+need
+need_libmpv
 e2e_work "$binary"
 e2e_media "$make_media"
 
