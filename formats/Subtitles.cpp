@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <unordered_map>
 
 namespace {
 
@@ -1239,15 +1240,17 @@ std::vector<TSubtitleCue> ParseSubStation(std::string_view Text)
             break;
         }
     }
+    // Names ignore letter case; the first style of a name counts, and a
+    // name no style has falls back to "Default".
+    std::unordered_map<std::string, const TAssStyle*> ByName;
+    for (const auto& Style : Styles)
+        ByName.emplace(LowerText(Style.Name), &Style);
     const TAssStyle Fallback;
+    const auto Default = ByName.find("default");
+    const TAssStyle& DefaultStyle = Default != ByName.end() ? *Default->second : Fallback;
     auto FindStyle = [&](std::string_view Name) -> const TAssStyle& {
-        for (const auto& Style : Styles)
-            if (SameText(Style.Name, Name))
-                return Style;
-        for (const auto& Style : Styles)
-            if (SameText(Style.Name, "Default"))
-                return Style;
-        return Fallback;
+        const auto Found = ByName.find(LowerText(Name));
+        return Found != ByName.end() ? *Found->second : DefaultStyle;
     };
     for (const TEvent& Event : Events) {
         const TAssStyle& Style = FindStyle(Event.StyleName);

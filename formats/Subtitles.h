@@ -71,6 +71,8 @@ std::vector<TSubtitleCue> ParseSubtitles(std::string_view Utf8Text, const TSubti
 class TSubtitleCues {
 public:
     TSubtitleCues() = default;
+    // Cues in any order; those whose end is not after their start are left
+    // out.
     explicit TSubtitleCues(std::vector<TSubtitleCue> Cues);
 
     // The markup of every cue with StartMs <= Ms < EndMs, in start order,
@@ -80,7 +82,7 @@ public:
     std::vector<const TSubtitleCue*> CuesAt(int64_t Ms) const;
     // A cue that arrives while playing, put in its place by start (after
     // cues with the same start). A cue whose end is not after its start is
-    // ignored.
+    // ignored. Linear in the list: the tree of ends is built again.
     void Add(TSubtitleCue Cue);
 
     bool empty() const { return Cues.empty(); }
@@ -93,9 +95,9 @@ private:
                  std::vector<const TSubtitleCue*>& Showing) const;
 
     std::vector<TSubtitleCue> Cues;
-    // A complete binary tree over the cues (Leaves of them, the unused ones
-    // at the lowest time): node 1 is the root, node n has children 2n and
-    // 2n+1, each holds the latest end below it.
+    // A complete binary tree over the cues (Leaves of them; leaves past the
+    // last cue end at the earliest time there is): node 1 is the root, node
+    // n has children 2n and 2n+1, each holds the latest end below it.
     size_t Leaves = 1;
     std::vector<int64_t> LatestEnd = std::vector<int64_t>(2, INT64_MIN);
 };
