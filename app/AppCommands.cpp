@@ -103,6 +103,8 @@ void TAppCommands::DoWindowShow(TEntityHolder* Sender)
         FApp.UI->ShowWindowById("VideoProps");
     } else if (SameText(Which, "DSFilters"))
         ShowGraphWindow();
+    else if (SameText(Which, "OSD"))
+        FApp.UI->ShowWindowById("OSD");
 }
 
 void TAppCommands::TogglePlayListPanel()

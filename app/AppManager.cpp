@@ -8,6 +8,7 @@
 #include "Mixer.h"
 #include "Mpris.h"
 #include "MultiLog.h"
+#include "OnScreenDisplay.h"
 #include "Paths.h"
 #include "PlayerDS.h"
 #include "PlayerDVD.h"
@@ -23,6 +24,7 @@
 #include "SkinLayout.h"
 #include "UIManager.h"
 #include "VideoWindow.h"
+#include "ViewingCommands.h"
 #include "XErrors.h"
 
 #include <QLocale>
@@ -114,9 +116,18 @@ void TAppManager::RegisterEntities()
     Hooks.LoadNext = [this] { return PlayList->LoadNext(); };
     Hooks.EntryCount = [this] { return PlayList->Count(); };
     Hooks.IsMissing = MissingLocalFile;
+    Hooks.Rate = [this] { return Viewing ? Viewing->Rate() : 1.0; };
+    Hooks.Started = [this] {
+        if (Settings->ReadBool("OSD.Info.Show") && OnScreen)
+            OnScreen->Show(Entities->GetText("Player.Title"));
+    };
+    OnScreen = std::make_unique<TOnScreenDisplay>(
+        *Entities, [this] { return Media ? Media->Player() : nullptr; }, Hooks.FindText);
     Media = std::make_unique<TMediaLoading>(PlayerContext(), [this](TEngineKind Kind) { return MakeEngine(Kind); },
                                             std::move(Hooks));
     Media->RegisterEntities();
+    Viewing = std::make_unique<TViewingCommands>(*Entities, *Settings, [this] { return Media ? Media->Player() : nullptr; },
+                                                 *OnScreen);
     Entities->SetEntity("Application.PowerOff", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppManager::DoPowerOff)));
     Entities->SetEntity("Audio.Volume", std::make_unique<TBaseEntity>(0, Settings->ReadInteger("Audio.Volume"), 100,
                                                                       TEntityEvent(this, &TAppManager::DoVolume)));
@@ -198,6 +209,8 @@ void TAppManager::UnregisterEntities()
     if (UI)
         UI->MenuKeyFallback = nullptr;
     Commands.reset();
+    Viewing.reset();
+    OnScreen.reset();
     // The engine goes first: it lets go of the video window and the audio
     // entities while they still exist.
     if (Media) {

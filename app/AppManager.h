@@ -10,6 +10,8 @@ class TAppCommands;
 class TMixer;
 class TMovieOutputs;
 class TMprisService;
+class TOnScreenDisplay;
+class TViewingCommands;
 class TPlayList;
 class TPlayListDialogs;
 class TPlayListReader;
@@ -79,6 +81,9 @@ public:
     // What the movie library's video outputs did so far; every movie
     // engine of the process shares it, as they share the library.
     std::shared_ptr<TMovieOutputs> MovieOutputs;
+    // The text over the picture, and the speed and subtitle commands.
+    std::unique_ptr<TOnScreenDisplay> OnScreen;
+    std::unique_ptr<TViewingCommands> Viewing;
     // The player on the session bus for the desktop's media controls.
     std::unique_ptr<TMprisService> Mpris;
     // The key map's and menus' further commands (aliases, windows, the

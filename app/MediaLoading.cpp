@@ -238,6 +238,8 @@ void TMediaLoading::OnLoadFromPlayList(TEntityHolder*)
         return;
     }
     FState = TSessionState::Loading;
+    if (FHooks.Rate)
+        FPlayer->SetRate(FHooks.Rate());
     FPlayer->OnOutcome = [this](const TLoadOutcome& Outcome) { KeepOutcome(Outcome); };
     FPlayer->LoadFile(File);
     LogWrite("-TAppManager.OnLoadFromPlayList");
@@ -287,6 +289,8 @@ void TMediaLoading::Loaded(const TLoadOutcome& Outcome)
     Entities().Execute("Player.Play");
     MirrorPlayState();
     Entities().SetText("Application.Title", Entities().GetText("Player.Title"));
+    if (FHooks.Started)
+        FHooks.Started();
     LogWrite("-TAppManager.LoadOutcome(Loaded)");
     TellSkipped();
     // It plays what it can; the first stream it cannot is looked up, unless

@@ -88,6 +88,10 @@ struct TMediaLoadingHooks {
     std::function<bool(const std::string&)> IsMissing;
     // How many entries the playlist holds.
     std::function<int()> EntryCount;
+    // The speed each new engine starts at.
+    std::function<double()> Rate;
+    // A medium has loaded and plays.
+    std::function<void()> Started;
 };
 
 class TMediaLoading {

@@ -110,7 +110,11 @@ void TEntityManager::Execute(std::string_view Link)
         Text->Text = GetLinkParam(Link);
         if (Text->OnExecute)
             Text->OnExecute(Holder);
+    } else {
+        return;
     }
+    if (OnExecuted)
+        OnExecuted(Link);
 }
 
 int64_t TEntityManager::GetValue(std::string_view Name)

@@ -156,6 +156,10 @@ public:
     std::string PopFromQueue();
     void ProcessQueue();
 
+    // Told each link Execute has run, after its entity acted: what shows a
+    // command's effect (the on-screen display) hooks in here.
+    std::function<void(std::string_view Link)> OnExecuted;
+
     // Called when a link enters an empty queue, so the main loop can run it
     // at its next turn instead of at the next timer tick.
     std::function<void()> OnQueued;

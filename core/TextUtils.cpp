@@ -1,5 +1,8 @@
 #include "TextUtils.h"
 
+#include <charconv>
+#include <cmath>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -179,6 +182,43 @@ std::string FormatTime(int64_t Time)
                   static_cast<unsigned long long>(Seconds % 3600 / 60),
                   static_cast<unsigned long long>(Seconds % 60));
     return Text;
+}
+
+double DecimalFromText(std::string_view Text, double Fallback)
+{
+    std::string Plain(Text);
+    for (char& C : Plain)
+        if (C == ',')
+            C = '.';
+    while (!Plain.empty() && (Plain.back() == ' ' || Plain.back() == '\t'))
+        Plain.pop_back();
+    const size_t Start = Plain.find_first_not_of(" \t");
+    if (Start == std::string::npos)
+        return Fallback;
+    // Not strtod: it follows the process's locale, where the decimal
+    // mark may be a comma.
+    const char* Begin = Plain.data() + Start;
+    const char* End = Plain.data() + Plain.size();
+    if (Begin != End && *Begin == '+')
+        ++Begin;
+    double Value = 0;
+    const auto [Stop, Error] = std::from_chars(Begin, End, Value);
+    if (Error != std::errc() || Stop != End || !std::isfinite(Value))
+        return Fallback;
+    return Value;
+}
+
+std::string DecimalSettingText(double Value)
+{
+    if (!std::isfinite(Value))
+        Value = 0;
+    char Text[64];
+    const auto Written = std::to_chars(Text, Text + sizeof Text, Value, std::chars_format::fixed, 2);
+    std::string Result(Text, Written.ptr);
+    for (char& C : Result)
+        if (C == '.')
+            C = ',';
+    return Result == "-0,00" ? "0,00" : Result;
 }
 
 namespace {

@@ -59,5 +59,11 @@ std::string Cp1251ToUtf8(std::string_view Bytes);
 // limited to 24. A negative time is shown with a leading "-".
 std::string FormatTime(int64_t Time);
 
+// A decimal number as the settings keep it ("25,00"; "25.00" reads too);
+// Fallback for anything else, or for a number that is not finite.
+double DecimalFromText(std::string_view Text, double Fallback);
+// Two decimals with a comma, as the settings keep them: "-1,50".
+std::string DecimalSettingText(double Value);
+
 // The value of a hexadecimal digit, either case; -1 for any other character.
 int HexDigitValue(char C);

@@ -4,6 +4,7 @@
 #include "MediaInfoTags.h"
 #include "MultiLog.h"
 #include "PList.h"
+#include "PlaybackRate.h"
 #include "StreamByteSource.h"
 #include "Streams.h"
 #include "TextUtils.h"
@@ -18,13 +19,14 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cmath>
 #include <unistd.h>
 
 namespace {
 
 // The names whose change may change what the desktop is shown.
-constexpr const char* WatchedNames[] = {"Player.Play",  "Player.Title",    "Player.Duration",
-                                        "Audio.Volume", "PlayList.Repeat", "PlayList"};
+constexpr const char* WatchedNames[] = {"Player.Play",     "Player.Title", "Player.Duration", "Audio.Volume",
+                                        "PlayList.Repeat", "PlayList",     "Video.Speed"};
 
 constexpr const char* ObjectPath = "/org/mpris/MediaPlayer2";
 constexpr const char* PlayerInterface = "org.mpris.MediaPlayer2.Player";
@@ -133,6 +135,8 @@ TMprisPlayer::TState TMprisPlayer::State()
     // shuffled until it is sorted otherwise or shuffle is turned off.
     State.Shuffle = SameText(FEntities.GetText("PlayList.Sort"), "Shuffle");
     State.Volume = MprisVolume(FEntities.GetValue("Audio.Volume"));
+    if (const int64_t Speed = FEntities.GetValue("Video.Speed"); Speed > 0)
+        State.Rate = static_cast<double>(Speed) / 100;
     const TPlayList* List = PlayList();
     const int32_t Current = List ? List->Current : -1;
     const int32_t Count = List ? List->Count() : 0;
@@ -155,6 +159,7 @@ std::vector<std::string> ChangedMprisProperties(const TMprisPlayer::TState& Old,
     Compare(Old.LoopStatus != New.LoopStatus, "LoopStatus");
     Compare(Old.Shuffle != New.Shuffle, "Shuffle");
     Compare(Old.Volume != New.Volume, "Volume");
+    Compare(Old.Rate != New.Rate, "Rate");
     Compare(!(Old.Metadata == New.Metadata), "Metadata");
     Compare(Old.CanGoNext != New.CanGoNext, "CanGoNext");
     Compare(Old.CanGoPrevious != New.CanGoPrevious, "CanGoPrevious");
@@ -333,6 +338,20 @@ void TMprisPlayer::SetVolume(double Volume)
     }
 }
 
+void TMprisPlayer::SetRate(double Rate)
+{
+    if (Rate == 0) {
+        Pause();
+        return;
+    }
+    // Outside the player's range the desktop is told the range's end.
+    if (!std::isfinite(Rate) || Rate < 0)
+        return;
+    FEntities.SetValue("Video.Speed", static_cast<int64_t>(std::llround(PlayableRate(Rate) * 100)));
+    FEntities.Invoke("Video.Speed");
+    Refresh();
+}
+
 // -------------------------------------------------------------- D-Bus side
 
 namespace {
@@ -368,6 +387,8 @@ QVariant PropertyValue(const TMprisPlayer::TState& State, const std::string& Nam
         return State.Shuffle;
     if (Name == "Volume")
         return State.Volume;
+    if (Name == "Rate")
+        return State.Rate;
     if (Name == "Metadata")
         return MetadataMap(State.Metadata);
     if (Name == "CanGoNext")
@@ -427,8 +448,8 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
     Q_PROPERTY(qlonglong Position READ Position)
-    Q_PROPERTY(double MinimumRate READ Rate)
-    Q_PROPERTY(double MaximumRate READ Rate)
+    Q_PROPERTY(double MinimumRate READ MinimumRate)
+    Q_PROPERTY(double MaximumRate READ MaximumRate)
     Q_PROPERTY(bool CanGoNext READ CanGoNext)
     Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
     Q_PROPERTY(bool CanPlay READ CanPlay)
@@ -442,13 +463,10 @@ public:
     QString PlaybackStatus() const { return QString::fromStdString(FPlayer.State().PlaybackStatus); }
     QString LoopStatus() const { return QString::fromStdString(FPlayer.State().LoopStatus); }
     void SetLoopStatus(const QString& Status) { FPlayer.SetLoopStatus(Status.toStdString()); }
-    // The player plays at its own speed only; a rate of 0 is a pause.
-    double Rate() const { return 1.0; }
-    void SetRate(double Rate)
-    {
-        if (Rate == 0)
-            FPlayer.Pause();
-    }
+    double Rate() const { return FPlayer.State().Rate; }
+    void SetRate(double Rate) { FPlayer.SetRate(Rate); }
+    double MinimumRate() const { return SlowestRate; }
+    double MaximumRate() const { return FastestRate; }
     bool Shuffle() const { return FPlayer.State().Shuffle; }
     void SetShuffle(bool Shuffle) { FPlayer.SetShuffle(Shuffle); }
     QVariantMap Metadata() const { return MetadataMap(FPlayer.State().Metadata); }

@@ -31,6 +31,7 @@ public:
         std::string LoopStatus = "None";
         bool Shuffle = false;
         double Volume = 0;
+        double Rate = 1;
         TMprisMetadata Metadata;
         bool CanGoNext = false;
         bool CanGoPrevious = false;
@@ -67,6 +68,9 @@ public:
     // On shuffles the playlist; off keeps the order it has.
     void SetShuffle(bool Shuffle);
     void SetVolume(double Volume);
+    // A rate of 0 pauses; others play at that speed (within the player's
+    // slowest and fastest).
+    void SetRate(double Rate);
 
     TState State();
     // Microseconds into the medium; 0 with nothing loaded.

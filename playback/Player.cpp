@@ -65,6 +65,13 @@ void TPlayer::DoStartLoad(const std::string& FileName)
     SettleLoad(std::move(Outcome));
 }
 
+void TPlayer::SetRate(double Rate)
+{
+    FRate = PlayableRate(Rate);
+    if (!FFileName.empty())
+        DoSetRate(FRate);
+}
+
 void TPlayer::SettleLoad(TLoadOutcome Outcome)
 {
     if (!FLoadRunning) {
@@ -77,6 +84,8 @@ void TPlayer::SettleLoad(TLoadOutcome Outcome)
         FFileName = Outcome.FileName;
         CreateEntities();
         Entities().SetText("Player.Title", Outcome.Title.empty() ? ReadMediaTitle(FFileName) : Outcome.Title);
+        if (FRate != 1.0)
+            DoSetRate(FRate);
         LogWrite("-TPlayer.LoadFile");
     } else {
         Outcome.Kind = TOutcomeKind::Failed;

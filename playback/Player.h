@@ -8,6 +8,7 @@
 
 #include "Entities.h"
 #include "LoadOutcome.h"
+#include "PlaybackRate.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,21 @@ public:
     // The end of the medium: queues pause, rewind and the next entry.
     void OnComplete();
 
+    // The speed the medium plays at, 1 being normal (PlayableRate): kept
+    // from one medium to the next, applied as each one loads.
+    void SetRate(double Rate);
+    double Rate() const { return FRate; }
+    // A short text over the picture; "" removes it. Engines that draw no
+    // picture of their own ignore it.
+    virtual void DoShowText(const std::string& /*Text*/) {}
+    // Subtitles: the next track after the one shown, none after the last.
+    // Returns the name of the track now shown, "" for none.
+    virtual std::string DoNextSubtitle() { return {}; }
+    // The subtitle tracks the medium has (files beside it and its own).
+    virtual int DoSubtitleCount() { return 0; }
+    // Subtitles show this many milliseconds later (negative: earlier).
+    virtual void DoSetSubtitleOffset(int64_t /*Ms*/) {}
+
     // Told each outcome: the load's (Loaded or Failed), then Ended or
     // FailedWhilePlaying. The player calls it last, so it may free the player.
     std::function<void(const TLoadOutcome&)> OnOutcome;
@@ -89,6 +105,8 @@ public:
     // menu is open: an engine showing a menu of its own (a DVD's) moves
     // through it and answers true; the others ignore it.
     virtual bool DoMenuKey(const std::string& /*Key*/) { return false; }
+    // Plays at Rate from where the medium stands (a loaded medium only).
+    virtual void DoSetRate(double /*Rate*/) {}
     virtual int64_t GetPosition() { return 0; }
     virtual int64_t GetDuration() { return 60 * OneSecond; }
 
@@ -111,6 +129,7 @@ protected:
     int64_t FFrameDuration = 0;
     bool FHasVideo = false;
     bool FHasAudio = false;
+    double FRate = 1.0;
 
 private:
     void CreateEntities();

@@ -11,6 +11,8 @@
 #include "Paths.h"
 #include "ResultCodes.h"
 #include "Settings.h"
+#include "SubtitleTracks.h"
+#include "Subtitles.h"
 #include "TextUtils.h"
 #include "VideoHelper.h"
 #include "VideoWindow.h"
@@ -128,7 +130,8 @@ std::string JoinLines(const std::vector<std::string>& Lines)
 // its AVI demuxer, the program's AVI source, each tried in turn, all of them
 // again once decoders from the codec folder were loaded. Takes only copies.
 TLoadOutcome LoadFileGraph(TGraphBuild& Graph, const std::string& FileName, const std::string& CodecFolder,
-                           bool KeyFrameSeek, std::atomic<bool>& Answered, TFileLoadResult& Result)
+                           bool KeyFrameSeek, std::atomic<bool>& Answered, TFileLoadResult& Result,
+                           TSubtitleTracks& Subtitles, TSubtitleReading Reading)
 {
     TLoadOutcome Outcome;
     Outcome.Kind = TOutcomeKind::Failed;
@@ -187,6 +190,10 @@ TLoadOutcome LoadFileGraph(TGraphBuild& Graph, const std::string& FileName, cons
     Graph.AnalyzeGraph();
     if (KeyFrameSeek)
         Result.KeyFrames = LoadAVIKeyFrames(FileName);
+    if (Graph.HasVideo()) {
+        Reading.Timing.FilmFps = Graph.FrameRate();
+        Subtitles.AddFiles(FindSubtitleFiles(FileName), Reading);
+    }
     Outcome.Title = ReadMediaTitle(FileName);
     Outcome.Kind = TOutcomeKind::Loaded;
     return Outcome;
@@ -204,10 +211,16 @@ void TPlayerDS::DoStartLoad(const std::string& FileName)
         SettleLoad(NoAnswerOutcome(FileName));
     });
     auto Result = std::make_shared<TFileLoadResult>();
+    // Each medium starts with subtitles of its own; the graph adds the
+    // file's text streams while it loads.
+    FSubtitles = std::make_shared<TSubtitleTracks>();
+    FGraph->SetSubtitles(FSubtitles, SubtitleLookFrom(Setting("Subtitles.Font"),
+                                                      static_cast<int>(DecimalFromText(Setting("Subtitles.Size"), 16)),
+                                                      static_cast<uint32_t>(DecimalFromText(Setting("Subtitles.Color"), 65535))));
     FGraph->StartLoad(
         [FileName, CodecFolder = FContext.ProgramFolder + "Codecs", KeyFrameSeek = Setting("Seek.KeyFrameSeek") == "1",
-         Answered, Result](TGraphBuild& Graph) {
-            return LoadFileGraph(Graph, FileName, CodecFolder, KeyFrameSeek, *Answered, *Result);
+         Answered, Result, Subtitles = FSubtitles, Reading = SubtitleReadingFrom(FContext.Settings)](TGraphBuild& Graph) {
+            return LoadFileGraph(Graph, FileName, CodecFolder, KeyFrameSeek, *Answered, *Result, *Subtitles, Reading);
         },
         [this, Result](TLoadOutcome Outcome) {
             FWatch.Stop();
@@ -236,6 +249,10 @@ void TPlayerDS::TakeLoadedGraph(std::vector<int64_t> KeyFrames)
             Window->ShowLogo(false);
     }
     FKeyFrames = std::move(KeyFrames);
+    FSubtitles->SetOffsetMs(SubtitleOffsetMs(FContext.Settings));
+    FSubtitles->ShowFirst();
+    if (FSubtitles->Count() > 0)
+        LogWrite("TPlayerDS:subtitles: " + FSubtitles->Shown());
 }
 
 void TPlayerDS::AttachVideo()
@@ -326,4 +343,31 @@ int64_t TPlayerDS::GetPosition()
 int64_t TPlayerDS::GetDuration()
 {
     return FGraph->GetDuration();
+}
+
+void TPlayerDS::DoSetRate(double Rate)
+{
+    FGraph->SetRate(Rate);
+}
+
+void TPlayerDS::DoShowText(const std::string& Text)
+{
+    if (FHasVideo)
+        FGraph->ShowText(Text);
+}
+
+std::string TPlayerDS::DoNextSubtitle()
+{
+    return FSubtitles ? FSubtitles->Next() : std::string();
+}
+
+int TPlayerDS::DoSubtitleCount()
+{
+    return FSubtitles ? FSubtitles->Count() : 0;
+}
+
+void TPlayerDS::DoSetSubtitleOffset(int64_t Ms)
+{
+    if (FSubtitles)
+        FSubtitles->SetOffsetMs(Ms);
 }

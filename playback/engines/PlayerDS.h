@@ -15,6 +15,7 @@
 #include <vector>
 
 class TAudioHelper;
+class TSubtitleTracks;
 class TVideoHelper;
 class TVideoWindow;
 
@@ -53,6 +54,11 @@ public:
     void DoFrameBack() override;
     int64_t GetPosition() override;
     int64_t GetDuration() override;
+    void DoSetRate(double Rate) override;
+    void DoShowText(const std::string& Text) override;
+    std::string DoNextSubtitle() override;
+    int DoSubtitleCount() override;
+    void DoSetSubtitleOffset(int64_t Ms) override;
 
     TGraphHelper& Graph() { return *FGraph; }
     const std::vector<int64_t>& KeyFrames() const { return FKeyFrames; }
@@ -70,5 +76,7 @@ private:
     std::unique_ptr<TVideoHelper> FVideoHelper;
     std::unique_ptr<TAudioHelper> FAudioHelper;
     std::vector<int64_t> FKeyFrames;
+    // The medium's subtitles, shared with its graph.
+    std::shared_ptr<TSubtitleTracks> FSubtitles;
     TLoadWatch FWatch;
 };

@@ -1,6 +1,8 @@
 #include "PlayerQT.h"
 
 #include "MultiLog.h"
+#include "SubtitleText.h"
+#include "SubtitleTracks.h"
 #include "SkinVideo.h"
 #include "VideoWindow.h"
 
@@ -342,8 +344,13 @@ bool TPlayerQT::OpenMovie(const std::string& FileName, std::string& Detail)
                                       {"keep-open", "yes"},
                                       // Without a sound device the movie plays on in silence,
                                       // as with the main engine.
-                                      {"audio-fallback-to-null", "yes"}})
+                                      {"audio-fallback-to-null", "yes"},
+                                      // Subtitle files beside the movie, read as UTF-8 when
+                                      // they are, in the user's charset otherwise.
+                                      {"sub-auto", "fuzzy"}})
         SetOption(Name, Value);
+    SetOption("sub-codepage", WindowsCharsetName(SubtitleReadingFrom(FContext.Settings).WindowsCharset).c_str());
+    SetOption("sub-delay", std::to_string(SubtitleOffsetMs(FContext.Settings) / 1000.0).c_str());
     for (const auto& [Name, Value] : LibraryOptions)
         SetOption(Name.c_str(), Value.c_str());
     const int Init = FQuickTime->Initialize(FMovie);
@@ -699,6 +706,60 @@ double TPlayerQT::LibraryVolume()
     if (FQuickTime->GetProperty && FQuickTime->GetProperty(FMovie, "mute", MPV_FORMAT_FLAG, &Mute) >= 0 && Mute)
         return 0;
     return Volume;
+}
+
+void TPlayerQT::DoSetRate(double Rate)
+{
+    if (FMovie && FQuickTime->SetProperty)
+        FQuickTime->SetProperty(FMovie, "speed", MPV_FORMAT_DOUBLE, &Rate);
+}
+
+void TPlayerQT::DoShowText(const std::string& Text)
+{
+    if (!FMovie || !FQuickTime->Command || !FHasVideo)
+        return;
+    // Shown until the next text replaces it or an empty one clears it; the
+    // last number lets it show although the library's own display is off.
+    const char* Args[] = {"show-text", Text.c_str(), Text.empty() ? "1" : "100000", "0", nullptr};
+    FQuickTime->Command(FMovie, Args);
+}
+
+std::string TPlayerQT::DoNextSubtitle()
+{
+    if (!FMovie || !FQuickTime->Command)
+        return {};
+    const char* Args[] = {"cycle", "sub", nullptr};
+    FQuickTime->Command(FMovie, Args);
+    int64_t Track = 0;
+    if (!FQuickTime->GetProperty || FQuickTime->GetProperty(FMovie, "sid", MPV_FORMAT_INT64, &Track) < 0 || Track <= 0)
+        return {};
+    return "Track " + std::to_string(Track);
+}
+
+int TPlayerQT::DoSubtitleCount()
+{
+    int64_t Count = 0;
+    if (!FMovie || !FQuickTime->GetProperty
+        || FQuickTime->GetProperty(FMovie, "track-list/count", MPV_FORMAT_INT64, &Count) < 0)
+        return 0;
+    int Subtitles = 0;
+    for (int64_t I = 0; I < Count; ++I) {
+        const std::string Name = "track-list/" + std::to_string(I) + "/type";
+        char* Type = nullptr;
+        if (FQuickTime->GetProperty(FMovie, Name.c_str(), MPV_FORMAT_STRING, &Type) >= 0 && Type) {
+            Subtitles += std::string_view(Type) == "sub";
+            if (FQuickTime->Free)
+                FQuickTime->Free(Type);
+        }
+    }
+    return Subtitles;
+}
+
+void TPlayerQT::DoSetSubtitleOffset(int64_t Ms)
+{
+    double Seconds = static_cast<double>(Ms) / 1000.0;
+    if (FMovie && FQuickTime->SetProperty)
+        FQuickTime->SetProperty(FMovie, "sub-delay", MPV_FORMAT_DOUBLE, &Seconds);
 }
 
 void TPlayerQT::DoFrameStep() { RunCommand("frame-step"); }

@@ -117,6 +117,11 @@ public:
     void DoFrameBack() override;
     int64_t GetPosition() override;
     int64_t GetDuration() override;
+    void DoSetRate(double Rate) override;
+    void DoShowText(const std::string& Text) override;
+    std::string DoNextSubtitle() override;
+    int DoSubtitleCount() override;
+    void DoSetSubtitleOffset(int64_t Ms) override;
 
     int32_t MovieWidth() const { return FMovieWidth; }
     int32_t MovieHeight() const { return FMovieHeight; }

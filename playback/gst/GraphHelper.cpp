@@ -8,6 +8,7 @@
 #include "RendererChains.h"
 #include "ResultCodes.h"
 #include "Settings.h"
+#include "SubtitleTracks.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/pbutils/pbutils.h>
@@ -187,6 +188,43 @@ struct TLoadTicket {
     bool Finished = false;
 };
 
+namespace {
+
+// The stream time of a buffer's time stamp on a pad, in milliseconds: the
+// time the position bar shows, whatever the speed; -1 outside the segment.
+int64_t StreamTimeMs(GstPad* Pad, GstClockTime Pts)
+{
+    TEventPtr Event(gst_pad_get_sticky_event(Pad, GST_EVENT_SEGMENT, 0));
+    if (!Event)
+        return int64_t(Pts / GST_MSECOND);
+    const GstSegment* Segment = nullptr;
+    gst_event_parse_segment(Event.get(), &Segment);
+    if (!Segment || Segment->format != GST_FORMAT_TIME)
+        return -1;
+    const guint64 Stream = gst_segment_to_stream_time(Segment, GST_FORMAT_TIME, Pts);
+    return Stream == GST_CLOCK_TIME_NONE ? -1 : int64_t(Stream / GST_MSECOND);
+}
+
+// Pango's words for the subtitle font at a picture's height.
+std::string SubtitleFont(const TSubtitleLook& Look, int Height)
+{
+    return (Look.Font.empty() ? std::string("Sans") : Look.Font) + " "
+           + std::to_string(SubtitlePixelSize(Look.Size, Height)) + "px";
+}
+
+// The overlay's colour (ARGB) from the look's red, green and blue.
+guint SubtitleArgb(const TSubtitleLook& Look)
+{
+    return 0xFF000000u | (Look.Rgb & 0xFFFFFFu);
+}
+
+std::string OnScreenFont(int Height)
+{
+    return "Sans Bold " + std::to_string(OnScreenPixelSize(Height)) + "px";
+}
+
+}  // namespace
+
 struct TGraphHelper::TImpl {
     TImpl(TGraphHelper& Owner, TGraphContext Context) : Owner(Owner), Context(std::move(Context)) {}
     // The main-thread side (windows, notifier, receiver) is gone by now
@@ -257,6 +295,16 @@ struct TGraphHelper::TImpl {
     // the time asked, the position reads as that time.
     int64_t DvdSeekTime = -1;
     int64_t DvdSeekLanding = 0;
+
+    // Subtitles drawn into the picture (shared with the engine, and with
+    // the probes of the streaming threads), the text over the picture, and
+    // the speed: every seek carries it, and a graph started afresh from
+    // READY gets it again once it has prerolled.
+    std::shared_ptr<TSubtitleTracks> Subtitles;
+    TSubtitleLook SubtitleLook;
+    std::string OnScreenText;
+    double PlayRate = 1.0;
+    bool RateApplied = true;
 
     std::string Extension;
     int Width = 0;
@@ -497,6 +545,8 @@ struct TGraphHelper::TImpl {
             LinkAudio(Pad, Caps.get());
         } else if (Kind == "video/x-raw") {
             LinkVideo(Pad);
+        } else if (Kind == "text/x-raw" && Subtitles) {
+            LinkText(Pad, S);
         } else {
             LogWrite("TGraphHelper.RenderFile:stream left unrendered: " + CapsText(Caps.get()));
             Drain(Pad);
@@ -527,6 +577,155 @@ struct TGraphHelper::TImpl {
             FailedSteps.push_back("Pad.Link(" + ElementName(GST_OBJECT(Pad)) + ",fakesink)");
         ExtraSinks.push_back(std::move(Queue));
         ExtraSinks.push_back(std::move(Drop));
+    }
+
+    // What a text stream's probe needs: the tracks it adds to, its number
+    // there, and whether its text is markup already.
+    struct TTextStream {
+        std::shared_ptr<TSubtitleTracks> Tracks;
+        int Number = 0;
+        bool Markup = false;
+    };
+
+    static GstPadProbeReturn CollectCue(GstPad* Pad, GstPadProbeInfo* Info, gpointer Data)
+    {
+        const auto* Stream = static_cast<const TTextStream*>(Data);
+        GstBuffer* Buffer = GST_PAD_PROBE_INFO_BUFFER(Info);
+        if (!Buffer || !GST_BUFFER_PTS_IS_VALID(Buffer))
+            return GST_PAD_PROBE_OK;
+        const int64_t Start = StreamTimeMs(Pad, GST_BUFFER_PTS(Buffer));
+        if (Start < 0)
+            return GST_PAD_PROBE_OK;
+        // A cue without a length stays five seconds, as long as it may be read.
+        const int64_t Length =
+            GST_BUFFER_DURATION_IS_VALID(Buffer) ? int64_t(GST_BUFFER_DURATION(Buffer) / GST_MSECOND) : 5000;
+        GstMapInfo Map;
+        if (Length <= 0 || !gst_buffer_map(Buffer, &Map, GST_MAP_READ))
+            return GST_PAD_PROBE_OK;
+        std::string Text(reinterpret_cast<const char*>(Map.data), Map.size);
+        gst_buffer_unmap(Buffer, &Map);
+        while (!Text.empty() && (Text.back() == '\0' || Text.back() == '\n' || Text.back() == '\r'))
+            Text.pop_back();
+        TSubtitleCue Cue;
+        Cue.StartMs = Start;
+        Cue.EndMs = Start + Length;
+        if (Stream->Markup) {
+            Cue.Markup = std::move(Text);
+        } else {
+            TGCharPtr Escaped(g_markup_escape_text(Text.c_str(), static_cast<gssize>(Text.size())));
+            Cue.Markup = Escaped ? Escaped.get() : "";
+        }
+        Stream->Tracks->AddCue(Stream->Number, std::move(Cue));
+        return GST_PAD_PROBE_OK;
+    }
+
+    // A text stream of the file (a Matroska or MP4 subtitle track) becomes
+    // a subtitle track: its cues are kept as they pass, and the picture's
+    // chain draws them at their time. The stream itself ends in a drain.
+    void LinkText(GstPad* Pad, const GstStructure* Caps)
+    {
+        const char* Format = gst_structure_get_string(Caps, "format");
+        auto Stream = std::make_unique<TTextStream>();
+        Stream->Tracks = Subtitles;
+        Stream->Markup = Format && std::string_view(Format) == "pango-markup";
+        std::string Name = "Track " + std::to_string(Subtitles->Count() + 1);
+        if (TEventPtr Tags{gst_pad_get_sticky_event(Pad, GST_EVENT_TAG, 0)}) {
+            GstTagList* List = nullptr;
+            gst_event_parse_tag(Tags.get(), &List);
+            gchar* Language = nullptr;
+            if (List && gst_tag_list_get_string(List, GST_TAG_LANGUAGE_CODE, &Language)) {
+                Name += " (" + std::string(Language) + ")";
+                g_free(Language);
+            }
+        }
+        Stream->Number = Subtitles->AddStream(Name);
+        LogWrite("TGraphHelper.RenderFile:subtitle stream " + Name);
+        gst_pad_add_probe(Pad, GST_PAD_PROBE_TYPE_BUFFER, &TImpl::CollectCue, Stream.release(),
+                          [](gpointer Data) { delete static_cast<TTextStream*>(Data); });
+        Drain(Pad);
+    }
+
+    // What the subtitle overlay's probe keeps between pictures.
+    struct TSubtitleDrawing {
+        std::shared_ptr<TSubtitleTracks> Tracks;
+        TSubtitleLook Look;
+        GstElement* Overlay = nullptr;  // owns the pad the probe sits on
+        std::string Shown;
+        int Height = 0;
+    };
+
+    // Before each picture reaches the overlay: the text of its time, and
+    // the font at the picture's scale once its height is known.
+    static GstPadProbeReturn DrawSubtitle(GstPad* Pad, GstPadProbeInfo* Info, gpointer Data)
+    {
+        auto* Drawing = static_cast<TSubtitleDrawing*>(Data);
+        GstBuffer* Buffer = GST_PAD_PROBE_INFO_BUFFER(Info);
+        if (!Buffer || !GST_BUFFER_PTS_IS_VALID(Buffer))
+            return GST_PAD_PROBE_OK;
+        if (TCapsPtr Caps{gst_pad_get_current_caps(Pad)}) {
+            int Height = 0;
+            if (gst_structure_get_int(gst_caps_get_structure(Caps.get(), 0), "height", &Height) && Height > 0
+                && Height != Drawing->Height) {
+                Drawing->Height = Height;
+                const std::string Font = SubtitleFont(Drawing->Look, Height);
+                g_object_set(Drawing->Overlay, "font-desc", Font.c_str(), "color", SubtitleArgb(Drawing->Look),
+                             nullptr);
+            }
+        }
+        const int64_t Ms = StreamTimeMs(Pad, GST_BUFFER_PTS(Buffer));
+        std::string Text = Ms >= 0 ? Drawing->Tracks->MarkupAt(Ms) : std::string();
+        if (Text != Drawing->Shown) {
+            LogWrite("TGraphHelper:subtitle at " + std::to_string(Ms) + " ms: " + (Text.empty() ? "cleared" : "shown"));
+            Drawing->Shown = std::move(Text);
+            g_object_set(Drawing->Overlay, "text", Drawing->Shown.c_str(), nullptr);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    void DrawSubtitlesIn(GstElement* Chain)
+    {
+        TElementPtr Overlay(gst_bin_get_by_name(GST_BIN(Chain), VideoSubtitlesName));
+        TPadPtr In(Overlay ? gst_element_get_static_pad(Overlay.get(), "video_sink") : nullptr);
+        if (!In || !Subtitles)
+            return;
+        auto Drawing = std::make_unique<TSubtitleDrawing>();
+        Drawing->Tracks = Subtitles;
+        Drawing->Look = SubtitleLook;
+        Drawing->Overlay = Overlay.get();
+        gst_pad_add_probe(In.get(), GST_PAD_PROBE_TYPE_BUFFER, &TImpl::DrawSubtitle, Drawing.release(),
+                          [](gpointer Data) { delete static_cast<TSubtitleDrawing*>(Data); });
+    }
+
+    // The on-screen text, at the picture's scale; a paused picture is
+    // drawn again to show it.
+    void DrawOnScreenText()
+    {
+        TElementPtr Overlay;
+        int Height = 0;
+        {
+            std::lock_guard Guard(Lock);
+            if (VideoChain)
+                Overlay.reset(gst_bin_get_by_name(GST_BIN(VideoChain.get()), VideoTextName));
+        }
+        if (!Overlay)
+            return;
+        TPadPtr In(gst_element_get_static_pad(Overlay.get(), "video_sink"));
+        if (TCapsPtr Caps{In ? gst_pad_get_current_caps(In.get()) : nullptr})
+            gst_structure_get_int(gst_caps_get_structure(Caps.get(), 0), "height", &Height);
+        const std::string Font = OnScreenFont(Height);
+        TGCharPtr Escaped(g_markup_escape_text(OnScreenText.c_str(), static_cast<gssize>(OnScreenText.size())));
+        g_object_set(Overlay.get(), "font-desc", Font.c_str(), "text", Escaped ? Escaped.get() : "", nullptr);
+        RefreshPausedPicture();
+    }
+
+    // A flushing seek to Time (100 ns units) at the playing speed.
+    bool SeekAtRate(int64_t Time, GstSeekFlags Flags)
+    {
+        const bool Done = gst_element_seek(Pipeline.get(), PlayRate, GST_FORMAT_TIME, Flags, GST_SEEK_TYPE_SET,
+                                           Time * 100, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        if (Done)
+            RateApplied = true;
+        return Done;
     }
 
     void LinkAudio(GstPad* Pad, const GstCaps* Caps)
@@ -596,6 +795,7 @@ struct TGraphHelper::TImpl {
             return;
         }
         gst_pad_add_probe(In.get(), GST_PAD_PROBE_TYPE_BUFFER, &TImpl::CountBuffer, &VideoBuffers, nullptr);
+        DrawSubtitlesIn(Chain.Bin.get());
         gst_element_sync_state_with_parent(Chain.Bin.get());
         VideoChain = std::move(Chain.Bin);
     }
@@ -652,6 +852,14 @@ struct TGraphHelper::TImpl {
         }
         case GST_MESSAGE_DURATION_CHANGED:
             DurationKnown = false;
+            return false;
+        case GST_MESSAGE_ASYNC_DONE:
+            // Prerolled again after a stop: back to the chosen speed.
+            if (!RateApplied && !Ticket && GST_MESSAGE_SRC(Message) == GST_OBJECT(Pipeline.get())) {
+                const auto Flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+                if (!SeekAtRate(Owner.GetPosition(), Flags))
+                    LogWrite("TGraphHelper:the rate was not applied");
+            }
             return false;
         case GST_MESSAGE_ELEMENT:
             if (gst_is_missing_plugin_message(Message)) {
@@ -820,7 +1028,7 @@ struct TGraphHelper::TImpl {
                 return;
             const int64_t Here = Owner.GetPosition();
             const auto Flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-            if (!gst_element_seek_simple(Pipeline.get(), GST_FORMAT_TIME, Flags, Here * 100))
+            if (!SeekAtRate(Here, Flags))
                 LogWrite("TGraphHelper:the paused picture was not redrawn");
         });
     }
@@ -1421,7 +1629,43 @@ void TGraphHelper::Run() { FImpl->SetState(GST_STATE_PLAYING, "Pipeline.SetState
 
 void TGraphHelper::Pause() { FImpl->SetState(GST_STATE_PAUSED, "Pipeline.SetState(PAUSED)"); }
 
-void TGraphHelper::Stop() { FImpl->SetState(GST_STATE_READY, "Pipeline.SetState(READY)"); }
+void TGraphHelper::Stop()
+{
+    // Started again from READY, the graph plays at normal speed until the
+    // rate is sought again once it has prerolled.
+    if (FImpl->SetState(GST_STATE_READY, "Pipeline.SetState(READY)"))
+        FImpl->RateApplied = FImpl->PlayRate == 1.0;
+}
+
+void TGraphHelper::SetRate(double Rate)
+{
+    TImpl& I = *FImpl;
+    if (Rate <= 0 || I.IsDVD)
+        return;
+    I.PlayRate = Rate;
+    I.RateApplied = false;
+    const GstState State = I.CurrentState();
+    if (!I.Pipeline || (State != GST_STATE_PAUSED && State != GST_STATE_PLAYING))
+        return;
+    const auto Flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!I.SeekAtRate(GetPosition(), Flags))
+        LogWrite("TGraphHelper.SetRate:the rate was not applied");
+}
+
+void TGraphHelper::SetSubtitles(std::shared_ptr<TSubtitleTracks> Tracks, const TSubtitleLook& Look)
+{
+    std::lock_guard Guard(FImpl->Lock);
+    FImpl->Subtitles = std::move(Tracks);
+    FImpl->SubtitleLook = Look;
+}
+
+void TGraphHelper::ShowText(const std::string& Text)
+{
+    if (Text == FImpl->OnScreenText)
+        return;
+    FImpl->OnScreenText = Text;
+    FImpl->DrawOnScreenText();
+}
 
 int64_t TGraphHelper::GetPosition()
 {
@@ -1484,7 +1728,7 @@ void TGraphHelper::SetPosition(int64_t Time)
     const GstState State = I.CurrentState();
     if (State != GST_STATE_PAUSED && State != GST_STATE_PLAYING)
         return;  // nothing to seek before the preroll
-    if (!gst_element_seek_simple(I.Pipeline.get(), GST_FORMAT_TIME, Flags, Time * 100)) {
+    if (!I.SeekAtRate(Time, Flags)) {
         I.Alert("Pipeline.Seek");
         return;
     }

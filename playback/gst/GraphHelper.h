@@ -26,6 +26,8 @@
 typedef struct _GstElement GstElement;
 class TAdvancedINIFile;
 class TGraphBuild;
+class TSubtitleTracks;
+struct TSubtitleLook;
 struct TLoadTicket;
 
 // Result codes of RenderFile keep the signs callers test: 0 every stream
@@ -90,6 +92,17 @@ public:
     int64_t GetDuration();  // 1 when unknown, so a slider maximum is never 0
     void SetPosition(int64_t Time);
     void FrameStep(int Frames);
+    // Plays at Rate times normal speed (the sound keeps its pitch) from
+    // where it stands; every later seek keeps the rate. Not on discs.
+    void SetRate(double Rate);
+
+    // The subtitle tracks the picture shows text from, shared with the
+    // engine: text streams of the file join them while it loads. Set before
+    // RenderFile.
+    void SetSubtitles(std::shared_ptr<TSubtitleTracks> Tracks, const TSubtitleLook& Look);
+    // A short text drawn over the picture's top left; "" removes it. A
+    // paused picture is drawn again to show the change.
+    void ShowText(const std::string& Text);
 
     // Video output. Choose before RenderFile; the default follows the
     // platform (Overlay on X11, Frames elsewhere).

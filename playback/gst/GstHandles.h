@@ -21,6 +21,9 @@ struct TGstMessageUnref {
 struct TGstSampleUnref {
     void operator()(GstSample* Sample) const { gst_sample_unref(Sample); }
 };
+struct TGstEventUnref {
+    void operator()(GstEvent* Event) const { gst_event_unref(Event); }
+};
 struct TGFree {
     void operator()(gpointer Memory) const { g_free(Memory); }
 };
@@ -46,6 +49,7 @@ using TBusPtr = TGstPtr<GstBus>;
 using TCapsPtr = std::unique_ptr<GstCaps, TGstCapsUnref>;
 using TMessagePtr = std::unique_ptr<GstMessage, TGstMessageUnref>;
 using TSamplePtr = std::unique_ptr<GstSample, TGstSampleUnref>;
+using TEventPtr = std::unique_ptr<GstEvent, TGstEventUnref>;
 using TGCharPtr = std::unique_ptr<gchar, TGFree>;
 using TGErrorPtr = std::unique_ptr<GError, TGErrorFree>;
 using TIteratorPtr = std::unique_ptr<GstIterator, TGstIteratorFree>;

@@ -143,6 +143,18 @@ bool HasRenderNode()
     return false;
 }
 
+// Text drawn with an outline and no box, placed at one edge of the picture
+// (Vertical "top" or "bottom", Horizontal "left" or "center").
+void SetUpTextOverlay(GstElement* Overlay, const char* Vertical, const char* Horizontal)
+{
+    g_object_set(Overlay, "draw-outline", TRUE, "draw-shadow", FALSE, "shaded-background", FALSE, "wait-text", FALSE,
+                 nullptr);
+    gst_util_set_object_arg(G_OBJECT(Overlay), "valignment", Vertical);
+    gst_util_set_object_arg(G_OBJECT(Overlay), "halignment", Horizontal);
+    gst_util_set_object_arg(G_OBJECT(Overlay), "line-alignment", Horizontal);
+    gst_util_set_object_arg(G_OBJECT(Overlay), "wrap-mode", "word-char");
+}
+
 }  // namespace
 
 TAudioOutput MakeAudioOutput()
@@ -151,7 +163,11 @@ TAudioOutput MakeAudioOutput()
     Output.Bin = MakeBin("audiooutput");
     std::vector<GstElement*> Elements = AddLinked(
         Output.Bin.get(),
-        {{"audiomixer", AudioMixerName}, {"capsfilter", AudioFormatName}, {"audioconvert", nullptr}, {"audioresample", nullptr}},
+        {{"audiomixer", AudioMixerName},
+         {"capsfilter", AudioFormatName},
+         {"scaletempo", nullptr},
+         {"audioconvert", nullptr},
+         {"audioresample", nullptr}},
         Output.FailedStep);
     if (Elements.empty()) {
         Output.Bin.reset();
@@ -258,13 +274,23 @@ TChainBuild MakeVideoChain(GstElement* Sink)
     Build.Bin = MakeBin("videorenderer");
     std::vector<GstElement*> Elements = AddLinked(
         Build.Bin.get(),
-        {{"videoconvert", nullptr}, {"videoflip", VideoFlipName}, {"videobalance", VideoBalanceName}, {"videoscale", nullptr}},
+        {{"videoconvert", nullptr},
+         {"videoflip", VideoFlipName},
+         {"videobalance", VideoBalanceName},
+         {"textoverlay", VideoSubtitlesName},
+         {"textoverlay", VideoTextName},
+         {"videoscale", nullptr}},
         Build.FailedStep);
     if (Elements.empty()) {
         Build.Bin.reset();
         return Build;
     }
     gst_util_set_object_arg(G_OBJECT(Elements[1]), "video-direction", "auto");
+    // Both texts are drawn into the picture, so they scale with it in the
+    // window, zoomed and in full screen alike; an outline keeps light text
+    // readable on a light picture.
+    SetUpTextOverlay(Elements[3], "bottom", "center");
+    SetUpTextOverlay(Elements[4], "top", "left");
     gst_bin_add(GST_BIN(Build.Bin.get()), Sink);
     if (!gst_element_link(Elements.back(), Sink)) {
         Build.FailedStep = "Element.Link(videoscale," + FactoryName(Sink) + ")";

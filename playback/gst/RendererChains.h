@@ -24,9 +24,12 @@ inline constexpr const char* AudioMixerName = "mixer";
 inline constexpr const char* AudioFormatName = "mixformat";
 inline constexpr const char* VideoBalanceName = "balance";
 inline constexpr const char* VideoFlipName = "turn";
+inline constexpr const char* VideoSubtitlesName = "subtitles";
+inline constexpr const char* VideoTextName = "onscreentext";
 
 // The sound output every audio chain feeds: audiomixer ! capsfilter !
-// audioconvert ! audioresample ! sink. The sink is the first of the
+// scaletempo ! audioconvert ! audioresample ! sink (scaletempo keeps the
+// pitch when the film plays faster or slower). The sink is the first of the
 // system's sinks that opens a device; without one, a silent sink that still
 // keeps time. The capsfilter fixes the mixer's format (SetMixFormat).
 struct TAudioOutput {
@@ -49,7 +52,8 @@ void SetMixFormat(GstElement* OutputBin, const GstCaps* FirstStream);
 // "audiorenderer<Index>" with ghost pads "sink" and "src".
 TChainBuild MakeAudioChain(int Index);
 
-// videoconvert ! videoflip ! videobalance ! videoscale ! Sink as a bin
+// videoconvert ! videoflip ! videobalance ! textoverlay (subtitles) !
+// textoverlay (the on-screen text) ! videoscale ! Sink as a bin
 // named "videorenderer" with a ghost pad "sink". The flip turns the picture
 // as the stream's "image-orientation" tag says (a phone's upright film is
 // stored on its side), so both outputs, the window and the frames, show it

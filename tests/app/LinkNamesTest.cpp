@@ -43,7 +43,8 @@ const std::set<std::string> RegisteredWhileOpen = {
 // the headings of menus and preference pages.
 bool IsCaptionOnlyKey(const std::string& Key)
 {
-    for (const char* Group : {"Text.", "Info.", "Media.", "Report.", "SkinSelector.", "Load.", "Play."})
+    // ("OSD." holds the on-screen display's words.)
+    for (const char* Group : {"Text.", "Info.", "Media.", "Report.", "SkinSelector.", "Load.", "Play.", "OSD."})
         if (Key.rfind(Group, 0) == 0)
             return true;
     // "Application" and "Config." with a page name head submenus and

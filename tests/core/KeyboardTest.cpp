@@ -214,8 +214,8 @@ TEST(Keyboard, LastBindingWins)
 TEST(Keyboard, DefaultMap)
 {
     TKeyboardManager Map = DefaultMap();
-    // 72 lines of bindings and the quick search's Ctrl+F.
-    ASSERT_EQ(Map.Bindings().size(), 73u);
+    // 79 lines of bindings and the quick search's Ctrl+F.
+    ASSERT_EQ(Map.Bindings().size(), 80u);
     // Sections in file order: System, "*", Main.
     EXPECT_EQ(Map.Bindings()[0].Section, "System");
     EXPECT_EQ(Map.Bindings()[0].Left, "Ctrl+Alt+Space");
@@ -269,6 +269,13 @@ TEST(Keyboard, DefaultMap)
         {Qt::Key_Insert, Shift, "PlayList.Add(Dir)"},
         {Qt::Key_PageDown, 0, "PlayList.Load(Next)"},
         {Qt::Key_Backslash, 0, "Playlist.Bookmarks"},
+        {Qt::Key_S, 0, "Subtitles.Next"},
+        {0x42B, 0, "Subtitles.Next"},                     // the same key, Russian layout
+        {Qt::Key_X, 0, "Subtitles.OffsetInc"},
+        {Qt::Key_BracketRight, 0, "Video.SpeedUp"},
+        {Qt::Key_BracketLeft, 0, "Video.SpeedDown"},
+        {0x425, 0, "Video.SpeedDown"},                    // "[" in the Russian layout
+        {Qt::Key_Backspace, Shift, "Video.SpeedNormal"},
         {Qt::Key_Control, Ctrl, ""},
     };
     for (const auto& Press : Presses)
@@ -288,7 +295,7 @@ TEST(Keyboard, EveryDefaultKeyCanBePressed)
     for (const TKeyBinding& B : Map.Bindings()) {
         if (B.Section != "Main")
             continue;
-        if (B.Left == "BackSpace")
+        if (B.Left.ends_with("BackSpace"))
             continue;  // the map's own spelling, matched as "BkSp" (below)
         EXPECT_TRUE(Names.count(B.Left)) << B.Left;
     }
