@@ -3,6 +3,7 @@
 #include "MultiLog.h"
 #include "Paths.h"
 #include "Skin.h"
+#include "SkinDev.h"
 #include "SkinChecker.h"
 #include "SkinSelector.h"
 #include "StrPack.h"
@@ -422,7 +423,10 @@ void TAppCore::ReleaseTerminationSignals()
 
 void TAppCore::LoadResources()
 {
-    LoadSkin(Settings->ReadString("Application.Skin"));
+    // A skin under edit is applied once the program's names are registered,
+    // so that it is checked against them.
+    if (SkinDevFolder.empty())
+        LoadSkin(Settings->ReadString("Application.Skin"));
     LoadKeyboard("Keyboard");
     LoadLanguage("LangEn");
 }
@@ -542,6 +546,10 @@ void TAppCore::SkinChosen(const std::string& Name)
 
 void TAppCore::DoReloadSkin(TEntityHolder*)
 {
+    if (SkinDev) {
+        SkinDev->Apply();
+        return;
+    }
     LoadSkin(Settings->ReadString("Application.Skin"));
     UI->ShowWindowById("Main");
 }

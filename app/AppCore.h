@@ -17,6 +17,7 @@ class QTimer;
 class QWidget;
 class QSocketNotifier;
 class TUIManager;
+class TSkinDev;
 class TSkinSelector;
 class TTerminationSignals;
 
@@ -117,6 +118,10 @@ public:
     std::unique_ptr<TUIManager> UI;
     std::unique_ptr<TSkinSelector> SkinForm;
     QListWidget* SkinList = nullptr;  // owned by SkinForm
+    // A skin folder under edit ("--skin-dev"): worn instead of the skin the
+    // settings name, and applied again whenever it changes.
+    std::string SkinDevFolder;
+    std::unique_ptr<TSkinDev> SkinDev;
 
 protected:
     // Handlers of the core's entities.

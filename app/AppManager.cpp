@@ -19,6 +19,7 @@
 #include "PListReportUI.h"
 #include "PListView.h"
 #include "ReplacingFile.h"
+#include "SkinDev.h"
 #include "SkinVideo.h"
 #include "SysHelper.h"
 #include "SkinLayout.h"
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 
 TAppManager* App = nullptr;
 
@@ -475,6 +477,11 @@ void TAppManager::Run()
         // Only the running player is published; tests and the skin check
         // register the same names without appearing on the desktop's bus.
         Mpris = std::make_unique<TMprisService>(*Entities);
+        if (!SkinDevFolder.empty()) {
+            SkinDev = std::make_unique<TSkinDev>(*this, SkinDevFolder, std::cout);
+            SkinDev->Apply();
+            SkinDev->Watch();
+        }
         RestoreMainWindowPlace();
         UI->ShowWindowById(HasParam("/MENU") ? "Menu" : HasParam("/INFO") ? "Info" : "Main");
         LogWrite("=== Application has been shown");
@@ -487,6 +494,7 @@ void TAppManager::Run()
         if (Mutex && Mutex->Owned() && CoreWindow && !CoreWindow->CreateWnd())
             Warn("hand-overs cannot be received; later starts play on their own");
         RunLoop();
+        SkinDev.reset();
         RememberMainWindowPlace();
         Mutex.reset();
         if (CoreWindow)

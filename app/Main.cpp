@@ -3,6 +3,7 @@
 #include "InfoCommand.h"
 #include "MultiLog.h"
 #include "SkinCheck.h"
+#include "SkinDev.h"
 #include "TerminationSignals.h"
 #include "XErrors.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <unistd.h>
@@ -29,6 +31,8 @@ constexpr const char* Usage =
     "                        without: open the information window first\n"
     "  --info-template FILE  print the media information through a report template\n"
     "  --skin-check SKIN     check a skin folder or ZIP archive and list its problems\n"
+    "  --skin-dev FOLDER     wear the skin in FOLDER and apply it again on every save,\n"
+    "                        printing its problems; runs a player of its own\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
@@ -119,7 +123,17 @@ int main(int Argc, char** Argv)
         // Arguments come from the process itself, not from a re-split text,
         // so names with quotes or blanks arrive unchanged.
         std::vector<std::string> Params(Argv + 1, Argv + Argc);
-        auto Application = std::make_unique<TAppManager>(std::move(Params));
+        std::error_code Error;
+        TSkinDevArgs SkinDev = TakeSkinDevArgs(std::move(Params), std::filesystem::current_path(Error).string());
+        if (SkinDev.Folder && !std::filesystem::is_directory(*SkinDev.Folder, Error))
+            SkinDev.Error = *SkinDev.Folder + " is no folder";
+        if (!SkinDev.Error.empty()) {
+            std::fprintf(stderr, "valmora: %s\n", SkinDev.Error.c_str());
+            LogShutdown();
+            return 2;
+        }
+        auto Application = std::make_unique<TAppManager>(std::move(SkinDev.Rest));
+        Application->SkinDevFolder = SkinDev.Folder.value_or("");
         App = Application.get();
         App->Run();
         App = nullptr;

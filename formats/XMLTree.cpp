@@ -181,12 +181,15 @@ std::unique_ptr<TXMLNode> TXMLTree::ParseNode(std::string Tag)
     // it. An explicit stack instead of recursion keeps hostile nesting off the
     // call stack; elements beyond MaxDepth have no node and only consume
     // their contents so that what follows them is read as usual.
+    // The line an element opened on goes into the flaw that names it: the
+    // fault is usually there, not where the reader noticed it.
     struct TOpen {
         TXMLNode* Node;
         std::string EndTag;
+        int Line;
     };
     std::vector<TOpen> Open;
-    Open.push_back({Top.get(), "</" + Top->Name + ">"});
+    Open.push_back({Top.get(), "</" + Top->Name + ">", FTagLine});
     while (!Open.empty()) {
         std::string Next = ReadTag();
         // End of input or a tag of 2 bytes or fewer ends the innermost
@@ -194,7 +197,8 @@ std::unique_ptr<TXMLNode> TXMLTree::ParseNode(std::string Tag)
         if (Next.size() <= 2) {
             if (FPosition >= FSize)
                 Flaw(FCutTag ? FTagLine : FLine, FCutTag ? "the text ends inside a tag"
-                                                         : "the text ends before " + Open.back().EndTag);
+                                                         : "the text ends before " + Open.back().EndTag +
+                                                               " (opened on line " + std::to_string(Open.back().Line) + ")");
             else
                 Flaw(FTagLine, "\"" + Next + "\" is no tag");
             Open.pop_back();
@@ -205,7 +209,8 @@ std::unique_ptr<TXMLNode> TXMLTree::ParseNode(std::string Tag)
             continue;
         }
         if (Next.starts_with("</"))
-            Flaw(FTagLine, Next + " does not close the open element (" + Open.back().EndTag + " expected)");
+            Flaw(FTagLine, Next + " does not close the open element (" + Open.back().EndTag + " expected, opened on line " +
+                               std::to_string(Open.back().Line) + ")");
         // Anything else is a child, misspelled end tags included (they get an
         // empty name).
         auto Child = std::make_unique<TXMLNode>();
@@ -217,7 +222,7 @@ std::unique_ptr<TXMLNode> TXMLTree::ParseNode(std::string Tag)
         if (Parent && Open.size() < static_cast<size_t>(MaxDepth))
             Added = Parent->AddChild(std::move(Child));
         if (!SelfClosing)
-            Open.push_back({Added, std::move(EndTag)});
+            Open.push_back({Added, std::move(EndTag), FTagLine});
     }
     return Top;
 }

@@ -5,6 +5,7 @@
 #include "Language.h"
 #include "MultiLog.h"
 #include "SkinLayout.h"
+#include "SkinVocabulary.h"
 #include "StrPack.h"
 #include "TextUtils.h"
 #include "XMLTree.h"
@@ -53,8 +54,8 @@ std::optional<TColor> ParseHexColor(std::string_view Text)
 
 void TSkinResColor::Load(const TXMLNode& Element, TStreamPack*)
 {
-    Id = Element.AttributeValue("id");
-    Color = ParseHexColor(Element.AttributeValue("RGB")).value_or(RGBColor(255, 0, 0));
+    Id = Element.AttributeValue(SkinAttr::ResourceId.Name);
+    Color = ParseHexColor(Element.AttributeValue(SkinAttr::RGB.Name)).value_or(RGBColor(255, 0, 0));
 }
 
 // ---------------------------------------------------------------- FONT
@@ -71,21 +72,21 @@ std::u32string ToCharacters(std::string_view Text)
 
 void TSkinResFont::Load(const TXMLNode& Element, TStreamPack*)
 {
-    Id = Element.AttributeValue("id");
-    IsSystem = SameText(Element.AttributeValue("Type"), "System");
+    Id = Element.AttributeValue(SkinAttr::ResourceId.Name);
+    IsSystem = SameText(Element.AttributeValue(SkinAttr::FontType.Name), "System");
     if (IsSystem) {
-        Font = QFont(SkinText(Element.AttributeValue("Family")));
+        Font = QFont(SkinText(Element.AttributeValue(SkinAttr::Family.Name)));
         // A size far beyond any screen would only cost time in every paint.
-        const int Size = std::clamp(ParseSkinInt(Element.AttributeValue("Size")).value_or(8), -1000, 1000);
+        const int Size = std::clamp(ParseSkinInt(Element.AttributeValue(SkinAttr::FontSize.Name)).value_or(SkinAttr::FontSize.First), -1000, 1000);
         if (Size > 0)
             Font.setPointSize(Size);
         else if (Size < 0)
             Font.setPixelSize(-Size);  // negative sizes are pixel heights
-        Font.setBold(SameText(Element.AttributeValue("Style"), "Bold"));
+        Font.setBold(SameText(Element.AttributeValue(SkinAttr::Style.Name), "Bold"));
     } else {
-        Symbols = Element.AttributeValue("Symbols");
+        Symbols = Element.AttributeValue(SkinAttr::Symbols.Name);
         FSymbols = ToCharacters(Symbols);
-        Pattern = Manager->ImageByRef(Element.AttributeValue("Pattern"));
+        Pattern = Manager->ImageByRef(Element.AttributeValue(SkinAttr::Pattern.Name));
         if (Pattern)
             Pattern->SplitGlyphs();
     }
@@ -148,11 +149,11 @@ bool ReadStream(TStream& Stream, QByteArray& Bytes)
 
 void TSkinResImage::Load(const TXMLNode& Element, TStreamPack* Pack)
 {
-    Id = Element.AttributeValue("id");
+    Id = Element.AttributeValue(SkinAttr::ResourceId.Name);
     Packs.clear();
     // A member the pack cannot open leaves the bitmap empty; one that is
     // there but is no readable picture ends the load with no packs at all.
-    std::unique_ptr<TStream> Stream = Pack ? Pack->Open(Element.AttributeValue("file")) : nullptr;
+    std::unique_ptr<TStream> Stream = Pack ? Pack->Open(Element.AttributeValue(SkinAttr::File.Name)) : nullptr;
     auto Bitmap32 = std::make_shared<QImage>();
     if (Stream) {
         QByteArray Bytes;
@@ -174,27 +175,27 @@ void TSkinResImage::Load(const TXMLNode& Element, TStreamPack* Pack)
             continue;
         const TXMLNode& Area = *Child;
         auto Pack = std::make_unique<TImagePack>(Bitmap);
-        Pack->Id = Area.AttributeValue("id");
-        const std::string Resize = Area.AttributeValue("Resize");
+        Pack->Id = Area.AttributeValue(SkinAttr::ResourceId.Name);
+        const std::string Resize = Area.AttributeValue(SkinAttr::Resize.Name);
         if (SameText(Resize, "Stretch"))
             Pack->Resize = TResizeMode::Stretch;
         else if (SameText(Resize, "Tile"))
             Pack->Resize = TResizeMode::Tile;
         else if (SameText(Resize, "Split"))
             Pack->Resize = TResizeMode::Split;
-        const auto [Width, Height] = ParseNumberPair(Area.AttributeValue("Size"), 10, 10);
+        const auto [Width, Height] = ParseNumberPair(Area.AttributeValue(SkinAttr::AreaSize.Name), SkinAttr::AreaSize.First, SkinAttr::AreaSize.Second);
         if (Pack->Resize == TResizeMode::Split) {
-            const auto [Cx, Cy] = ParseNumberPair(Area.AttributeValue("Center"), Width / 2, Height / 2);
+            const auto [Cx, Cy] = ParseNumberPair(Area.AttributeValue(SkinAttr::Center.Name), Width / 2, Height / 2);
             Pack->Center = QPoint(Cx, Cy);
         }
-        const std::string Mask = Area.AttributeValue("Mask");
+        const std::string Mask = Area.AttributeValue(SkinAttr::Mask.Name);
         const size_t Comma = Mask.find(',');
         if (Comma != std::string::npos && SameText(std::string_view(Mask).substr(0, Comma), "Color"))
             Pack->SetMask(Manager->ColorByName(std::string_view(Mask).substr(Comma + 1)));
         else if (SameText(Mask, "Single"))
             Pack->SetMask();
-        const auto [Columns, Rows] = ParseNumberPair(Area.AttributeValue("Repeat"), 1, 1);
-        const auto [X, Y] = ParseNumberPair(Area.AttributeValue("Pos"), 0, 0);
+        const auto [Columns, Rows] = ParseNumberPair(Area.AttributeValue(SkinAttr::Repeat.Name), SkinAttr::Repeat.First, SkinAttr::Repeat.Second);
+        const auto [X, Y] = ParseNumberPair(Area.AttributeValue(SkinAttr::AreaPos.Name), SkinAttr::AreaPos.First, SkinAttr::AreaPos.Second);
         int Count = 0;
         for (int64_t Row = 0; Row < Rows && Count < MaxAreaFrames; ++Row)
             for (int64_t Col = 0; Col < Columns && Count < MaxAreaFrames; ++Col, ++Count) {
@@ -400,16 +401,16 @@ TSkinResMenu::~TSkinResMenu() = default;
 
 void TSkinResMenu::Load(const TXMLNode& Element, TStreamPack*)
 {
-    Id = Element.AttributeValue("id");
+    Id = Element.AttributeValue(SkinAttr::ResourceId.Name);
     Menu->clear();
     BuildItems(Menu.get(), Element);
-    BGColor = Element.AttributeValue("BGColor");
+    BGColor = Element.AttributeValue(SkinAttr::MenuBGColor.Name);
 }
 
 void TSkinResMenu::BuildItems(TSkinMenu* Parent, const TXMLNode& Element)
 {
     for (const auto& Child : Element.Children) {
-        auto* Item = new TEntMenuItem(this, Child->AttributeValue("Link"), Parent);  // owned by Parent
+        auto* Item = new TEntMenuItem(this, Child->AttributeValue(SkinAttr::ItemLink.Name), Parent);  // owned by Parent
         Parent->addAction(Item);
         if (!Child->Children.empty()) {
             auto* Submenu = new TSkinMenu(this, Parent);  // owned by Parent
@@ -461,9 +462,9 @@ QPalette TSkinResMenu::Colors(const QPalette& Base) const
 
 void TSkinResMacros::Load(const TXMLNode& Element, TStreamPack*)
 {
-    Id = Element.AttributeValue("id");
+    Id = Element.AttributeValue(SkinAttr::ResourceId.Name);
     Commands.clear();
-    for (char N = '1'; N <= '9'; ++N) {
+    for (char N = '1'; N < '1' + SkinMacroCommands; ++N) {
         std::string Command = Element.AttributeValue(std::string("do") + N);
         if (!Command.empty())
             Commands.push_back(std::move(Command));

@@ -3,6 +3,7 @@
 #include "Entities.h"
 #include "MultiLog.h"
 #include "SkinRes.h"
+#include "SkinVocabulary.h"
 #include "XMLTree.h"
 
 #include <QApplication>
@@ -226,14 +227,14 @@ void TSkinWindow::LoadFromXML(const TXMLNode& Element)
     if (IsIdentifier(Name))
         Form->setObjectName(QString::fromStdString(Name));
 
-    const auto [Width, Height] = ParseNumberPair(Element.AttributeValue("Size"), 100, 100);
+    const auto [Width, Height] = ParseNumberPair(Element.AttributeValue(SkinAttr::WindowSize.Name), SkinAttr::WindowSize.First, SkinAttr::WindowSize.Second);
     Form->SetFormSize(Width, Height);
     if (QScreen* Screen = QGuiApplication::primaryScreen()) {
         const QSize ScreenSize = Screen->geometry().size();
         Form->move((ScreenSize.width() - Form->width()) / 2, (ScreenSize.height() - Form->height()) / 2);
     }
-    Form->ResizerMargin = ParseSkinInt(Element.AttributeValue("Resizer")).value_or(0);
-    const auto [MinWidth, MinHeight] = ParseNumberPair(Element.AttributeValue("MinSize"), 50, 50);
+    Form->ResizerMargin = ParseSkinInt(Element.AttributeValue(SkinAttr::Resizer.Name)).value_or(SkinAttr::Resizer.First);
+    const auto [MinWidth, MinHeight] = ParseNumberPair(Element.AttributeValue(SkinAttr::MinSize.Name), SkinAttr::MinSize.First, SkinAttr::MinSize.Second);
     Form->MinWidth = ClampSide(MinWidth, "minimum size of window " + Id);
     Form->MinHeight = ClampSide(MinHeight, "minimum size of window " + Id);
     setMouseTracking(Form->ResizerMargin > 0);

@@ -4,6 +4,7 @@
 #include "Keyboard.h"
 #include "MultiLog.h"
 #include "SkinRes.h"
+#include "SkinVocabulary.h"
 #include "TextUtils.h"
 #include "XMLTree.h"
 
@@ -193,14 +194,14 @@ QWidget* TVodaControl::OwnerForm() const { return window(); }
 void TVodaControl::LoadFromXML(const TXMLNode& Element)
 {
     const QSize Parent = ParentSize();
-    Id = Element.AttributeValue("id");
-    Hint = Element.AttributeValue("Hint");
+    Id = Element.AttributeValue(SkinAttr::Id.Name);
+    Hint = Element.AttributeValue(SkinAttr::Hint.Name);
 
     TAnchors Anchors;
-    const std::string PosText = Element.AttributeValue("Pos");
-    const std::string SizeText = Element.AttributeValue("Size");
-    const auto [X, Y] = ParseNumberPair(PosText, 5, 5);
-    const auto [W, H] = ParseNumberPair(SizeText, 5, 5);
+    const std::string PosText = Element.AttributeValue(SkinAttr::Pos.Name);
+    const std::string SizeText = Element.AttributeValue(SkinAttr::Size.Name);
+    const auto [X, Y] = ParseNumberPair(PosText, SkinAttr::Pos.First, SkinAttr::Pos.Second);
+    const auto [W, H] = ParseNumberPair(SizeText, SkinAttr::Size.First, SkinAttr::Size.Second);
     int Left = X, Top = Y;
     // Wide arithmetic: sizes from the file may be near the integer limits.
     int64_t Width = W, Height = H;
@@ -226,7 +227,7 @@ void TVodaControl::LoadFromXML(const TXMLNode& Element)
     const int ClampedWidth = ClampSide(Width, What), ClampedHeight = ClampSide(Height, What);
 
     TAlign NewAlign = TAlign::None;
-    const std::string AlignText = UpperText(Element.AttributeValue("Align"));
+    const std::string AlignText = UpperText(Element.AttributeValue(SkinAttr::Align.Name));
     bool Centred = false;
     if (AlignText == "TOP")
         NewAlign = TAlign::Top;
@@ -252,9 +253,9 @@ void TVodaControl::LoadFromXML(const TXMLNode& Element)
     SetBounds(Left, Top, ClampedWidth, ClampedHeight);
     SetAlign(NewAlign);
 
-    if (const std::string Text = Element.AttributeValue("BGColor"); !Text.empty() && Resources)
+    if (const std::string Text = Element.AttributeValue(SkinAttr::BGColor.Name); !Text.empty() && Resources)
         SetColor(Resources->ColorByName(Text));
-    if (const std::string Text = Element.AttributeValue("BG"); !Text.empty() && Resources)
+    if (const std::string Text = Element.AttributeValue(SkinAttr::BG.Name); !Text.empty() && Resources)
         Background = Resources->ImageByRef(Text);
     if (SizeText.empty() && Background) {
         const QSize Frame = Background->FrameSize(0);
@@ -266,23 +267,23 @@ void TVodaControl::LoadFromXML(const TXMLNode& Element)
             SetBounds(x(), y(), Frame.width(), Frame.height());
     }
 
-    Link = Element.AttributeValue("Link");
+    Link = Element.AttributeValue(SkinAttr::Link.Name);
     if (!Link.empty() && Resources && Resources->Entities) {
         Holder = Resources->Entities->GetHolder(Link);
         Holder->Subscribe(TEntityEvent(this, &TVodaControl::EntityChanged));
         EntityChanged(Holder);
     }
 
-    const std::string Cursor = Element.AttributeValue("Cursor");
+    const std::string Cursor = Element.AttributeValue(SkinAttr::Cursor.Name);
     if (SameText(Cursor, "HandPoint"))
         setCursor(Qt::PointingHandCursor);
     else if (SameText(Cursor, "Help"))
         setCursor(Qt::WhatsThisCursor);
 
-    if (SameText(Element.AttributeValue("Visible"), "No"))
+    if (SameText(Element.AttributeValue(SkinAttr::Visible.Name), "No"))
         setVisible(false);
 
-    if (const std::string Popup = Element.AttributeValue("Popup"); !Popup.empty() && Resources)
+    if (const std::string Popup = Element.AttributeValue(SkinAttr::Popup.Name); !Popup.empty() && Resources)
         if (TSkinResMenu* Menu = Resources->FindMenu(Popup))
             PopupMenu = Menu;
 

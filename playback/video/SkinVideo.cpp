@@ -4,6 +4,7 @@
 #include "FullScreenWindow.h"
 #include "PList.h"
 #include "SkinRes.h"
+#include "SkinVocabulary.h"
 #include "VideoWindow.h"
 #include "XMLTree.h"
 
@@ -171,7 +172,7 @@ void TSkinVideo::LoadFromXML(const TXMLNode& Element)
 {
     TVodaControl::LoadFromXML(Element);
     FLogo = nullptr;
-    if (const std::string Id = Element.AttributeValue("logo"); !Id.empty() && Resources)
+    if (const std::string Id = Element.AttributeValue(SkinAttr::Logo.Name); !Id.empty() && Resources)
         FLogo = dynamic_cast<TSkinResImage*>(Resources->FindResource(TSkinResKind::Image, Id));
     update();
 }

@@ -4,6 +4,7 @@
 #include "PList.h"
 #include "SkinLayout.h"
 #include "SkinRes.h"
+#include "SkinVocabulary.h"
 #include "XMLTree.h"
 
 #include <QDragEnterEvent>
@@ -331,15 +332,15 @@ void TSkinPlayList::LoadFromXML(const TXMLNode& Element)
 {
     TVodaControl::LoadFromXML(Element);
     if (Resources) {
-        auto Take = [&](const char* Name, QColor& Color) {
+        auto Take = [&](std::string_view Name, QColor& Color) {
             if (const std::string Text = Element.AttributeValue(Name); !Text.empty())
                 Color = ToQColor(Resources->ColorByName(Text));
         };
-        Take("FGColor", FGrid->TextColor);
-        Take("CurrentColor", FGrid->CurrentColor);
-        Take("SelectColor", FGrid->SelectColor);
+        Take(SkinAttr::ListColor.Name, FGrid->TextColor);
+        Take(SkinAttr::CurrentColor.Name, FGrid->CurrentColor);
+        Take(SkinAttr::SelectColor.Name, FGrid->SelectColor);
     }
-    FGrid->Padding = std::clamp(ParseSkinInt(Element.AttributeValue("Padding")).value_or(0), 0, 64);
+    FGrid->Padding = std::clamp(ParseSkinInt(Element.AttributeValue(SkinAttr::Padding.Name)).value_or(SkinAttr::Padding.First), 0, 64);
     FGrid->ApplyColors();
 }
 

@@ -1,6 +1,7 @@
 #include "SkinControls.h"
 
 #include "MultiLog.h"
+#include "SkinVocabulary.h"
 #include "SkinWnd.h"
 #include "TextUtils.h"
 #include "VodaAnimation.h"
@@ -118,7 +119,7 @@ TVodaControl* TControlBuilder::BuildAt(TVodaControl* Parent, const TXMLNode& Ele
     }
     --Budget;
     const bool IsGroup = SameText(Element.Name, "GROUP");
-    const TXMLNode* Template = IsGroup ? FindElement(Root, "TGROUP", Element.AttributeValue("group")) : nullptr;
+    const TXMLNode* Template = IsGroup ? FindElement(Root, "TGROUP", Element.AttributeValue(SkinAttr::Group.Name)) : nullptr;
     std::unique_ptr<TXMLNode> Merged = Template ? MergedGroupElement(*Template, Element) : nullptr;
     // A GROUP without its template is a plain panel.
     TVodaControl* Control = IsGroup && !Template ? new TVodaControl(Parent) : Create(Parent, Template ? Template->Name : Element.Name);

@@ -2,6 +2,7 @@
 
 #include "Entities.h"
 #include "SkinRes.h"
+#include "SkinVocabulary.h"
 #include "XMLTree.h"
 
 #include <QPainter>
@@ -28,10 +29,10 @@ void TVodaAnimation::LoadFromXML(const TXMLNode& Element)
 {
     TVodaControl::LoadFromXML(Element);
     static const QRegularExpression Identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (const QString Name = QString::fromStdString("ani" + Element.AttributeValue("Name"));
+    if (const QString Name = QString::fromStdString("ani" + Element.AttributeValue(SkinAttr::AnimationName.Name));
         Identifier.match(Name).hasMatch())
         setObjectName(Name);
-    const std::string Ref = Element.AttributeValue("Sequence");
+    const std::string Ref = Element.AttributeValue(SkinAttr::Sequence.Name);
     Sequence = Resources && !Ref.empty() ? Resources->ImageByRef(Ref) : nullptr;
     if (Resources && Resources->Entities && !FTimerHolder) {
         FTimerHolder = Resources->Entities->GetHolder("System.Timer");

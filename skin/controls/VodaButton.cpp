@@ -2,6 +2,7 @@
 
 #include "Entities.h"
 #include "SkinRes.h"
+#include "SkinVocabulary.h"
 #include "XMLTree.h"
 
 #include <QGuiApplication>
@@ -163,14 +164,14 @@ TVodaShiftButton::~TVodaShiftButton()
 void TVodaShiftButton::LoadFromXML(const TXMLNode& Element)
 {
     TVodaButton::LoadFromXML(Element);
-    if (const std::string Name = "shb" + Element.AttributeValue("name"); IsIdentifier(Name))
+    if (const std::string Name = "shb" + Element.AttributeValue(SkinAttr::ShiftName.Name); IsIdentifier(Name))
         setObjectName(QString::fromStdString(Name));
-    static constexpr std::array<const char*, 4> FaceNames{"Face", "Shift_Face", "Ctrl_Face", "Alt_Face"};
-    static constexpr std::array<const char*, 4> LinkNames{"Entity", "Shift_Entity", "Ctrl_Entity", "Alt_Entity"};
+    static constexpr std::array<const TSkinAttr*, 4> FaceNames{&SkinAttr::Face, &SkinAttr::ShiftFace, &SkinAttr::CtrlFace, &SkinAttr::AltFace};
+    static constexpr std::array<const TSkinAttr*, 4> LinkNames{&SkinAttr::Entity, &SkinAttr::ShiftEntity, &SkinAttr::CtrlEntity, &SkinAttr::AltEntity};
     for (size_t I = 0; I < 4; ++I) {
-        const std::string Ref = Element.AttributeValue(FaceNames[I]);
+        const std::string Ref = Element.AttributeValue(FaceNames[I]->Name);
         Faces[I] = Ref.empty() || !Resources ? nullptr : Resources->ImageByRef(Ref);
-        Links[I] = Element.AttributeValue(LinkNames[I]);
+        Links[I] = Element.AttributeValue(LinkNames[I]->Name);
     }
     if (Resources && Resources->Entities && !FTimerHolder) {
         FTimerHolder = Resources->Entities->GetHolder("System.Timer");

@@ -2,6 +2,7 @@
 
 #include "Entities.h"
 #include "SkinRes.h"
+#include "SkinVocabulary.h"
 #include "XMLTree.h"
 
 #include <QPainter>
@@ -19,7 +20,7 @@ TVodaDiagram::~TVodaDiagram()
 void TVodaDiagram::LoadFromXML(const TXMLNode& Element)
 {
     TVodaControl::LoadFromXML(Element);
-    DiagramLink = Element.AttributeValue("Link");
+    DiagramLink = Element.AttributeValue(SkinAttr::Link.Name);
     if (Resources && Resources->Entities && !FTimeHolder) {
         FTimeHolder = Resources->Entities->GetHolder("System.Time");
         FTimeHolder->Subscribe(TEntityEvent(this, &TVodaDiagram::TimeChanged));

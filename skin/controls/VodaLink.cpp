@@ -2,6 +2,7 @@
 
 #include "Entities.h"
 #include "SkinRes.h"
+#include "SkinVocabulary.h"
 #include "VodaText.h"
 #include "XMLTree.h"
 
@@ -16,7 +17,7 @@ void TVodaLink::LoadFromXML(const TXMLNode& Element)
     // A "Cursor" attribute read by the base may replace the hand.
     setCursor(Qt::PointingHandCursor);
     TVodaActiveControl::LoadFromXML(Element);
-    URL = Element.AttributeValue("URL");
+    URL = Element.AttributeValue(SkinAttr::URL.Name);
 }
 
 void TVodaLink::HoverChanged()

@@ -1,5 +1,6 @@
 #include "VodaResizer.h"
 
+#include "SkinVocabulary.h"
 #include "XMLTree.h"
 
 #include <QMouseEvent>
@@ -36,7 +37,7 @@ void TVodaResizer::LoadFromXML(const TXMLNode& Element)
 {
     TVodaControl::LoadFromXML(Element);
     Vertical = Align() == TAlign::Top || Align() == TAlign::Bottom;
-    if (Element.AttributeValue("Cursor").empty())
+    if (Element.AttributeValue(SkinAttr::Cursor.Name).empty())
         setCursor(Vertical ? Qt::SizeVerCursor : Qt::SizeHorCursor);
 }
 

@@ -3,6 +3,7 @@
 #include "Entities.h"
 #include "SkinLayout.h"
 #include "SkinRes.h"
+#include "SkinVocabulary.h"
 #include "XMLTree.h"
 
 #include <QMouseEvent>
@@ -85,28 +86,28 @@ void TVodaSlider::LoadFromXML(const TXMLNode& Element)
     Max = 1000;
     Position = 500;
     TVodaControl::LoadFromXML(Element);
-    Vertical = SameText(Element.AttributeValue("Axis"), "Y");
+    Vertical = SameText(Element.AttributeValue(SkinAttr::Axis.Name), "Y");
 
-    Track = Resources ? Resources->ImageByRef(Element.AttributeValue("Track")) : nullptr;
+    Track = Resources ? Resources->ImageByRef(Element.AttributeValue(SkinAttr::Track.Name)) : nullptr;
     TrackFilled = Track && Track->FrameCount() > 1;
 
     BSize = QSize(0, 0);
     BCenter = QPoint(0, 0);
-    const std::string BarRef = Element.AttributeValue("Bar");
+    const std::string BarRef = Element.AttributeValue(SkinAttr::Bar.Name);
     Bar = Resources && !BarRef.empty() ? Resources->ImageByRef(BarRef) : nullptr;
     if (Bar) {
         BarHasHover = Bar->FrameCount() > 1;
         BSize = Bar->FrameSize(0);
-        const auto [W, H] = ParseNumberPair(Element.AttributeValue("BSize"), BSize.width(), BSize.height());
+        const auto [W, H] = ParseNumberPair(Element.AttributeValue(SkinAttr::BSize.Name), BSize.width(), BSize.height());
         BSize = QSize(std::clamp(W, 0, MaxThumbSide), std::clamp(H, 0, MaxThumbSide));
-        const auto [X, Y] = ParseNumberPair(Element.AttributeValue("BCenter"), BSize.width() / 2, BSize.height() / 2);
+        const auto [X, Y] = ParseNumberPair(Element.AttributeValue(SkinAttr::BCenter.Name), BSize.width() / 2, BSize.height() / 2);
         BCenter = QPoint(X, Y);
     }
     // The x values serve both axes. Skins may hold any 32-bit numbers here:
     // sums are taken in 64 bits and kept within an int.
     int64_t Start = BCenter.x();
     int64_t End = int64_t(BCenter.x()) - BSize.width() + 1;
-    const std::string MarginText = Element.AttributeValue("Margin");
+    const std::string MarginText = Element.AttributeValue(SkinAttr::Margin.Name);
     if (const auto Margin = ParseSkinInt(MarginText.substr(0, MarginText.find(',')))) {
         Start += *Margin;
         End -= *Margin;

@@ -2,6 +2,7 @@
 
 #include "Entities.h"
 #include "SkinRes.h"
+#include "SkinVocabulary.h"
 #include "TextUtils.h"
 #include "XMLTree.h"
 
@@ -85,17 +86,17 @@ void TVodaText::LoadFromXML(const TXMLNode& Element)
 {
     TVodaControl::LoadFromXML(Element);
     if (Resources)
-        TextFont = Resources->FindFont(Element.AttributeValue("Font"));
+        TextFont = Resources->FindFont(Element.AttributeValue(SkinAttr::Font.Name));
     if (TextFont && TextFont->IsSystem)
         setFont(TextFont->Font);
-    if (const std::string Color = Element.AttributeValue("FGColor"); !Color.empty() && Resources)
+    if (const std::string Color = Element.AttributeValue(SkinAttr::FGColor.Name); !Color.empty() && Resources)
         FontColor = ToQColor(Resources->ColorByName(Color));
-    const std::string JustifyText = Element.AttributeValue("Justify");
+    const std::string JustifyText = Element.AttributeValue(SkinAttr::Justify.Name);
     Justify = SameText(JustifyText, "Center") ? TJustify::Center
             : SameText(JustifyText, "Right")  ? TJustify::Right
                                               : TJustify::Left;
-    FixedText = Element.AttributeValue("Text");
-    CaptionKey = Element.AttributeValue("Caption");
+    FixedText = Element.AttributeValue(SkinAttr::Text.Name);
+    CaptionKey = Element.AttributeValue(SkinAttr::Caption.Name);
     if (Text.empty())
         Text = FixedText;
     ShowHint = false;

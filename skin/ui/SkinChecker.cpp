@@ -136,11 +136,13 @@ private:
         }
         if (!FPack || !FPack->Open(File)) {
             Problem("IMAGE " + Id + ": missing member \"" + File + "\"");
+            FReport.UnreadableImages.push_back(File);
             return;
         }
         auto* Image = static_cast<TSkinResImage*>(FRes.FindResource(TSkinResKind::Image, Id));
         if (!Image || Image->Packs.empty() || Image->Bitmap->isNull()) {
             Problem("IMAGE " + Id + ": \"" + File + "\" is no readable picture");
+            FReport.UnreadableImages.push_back(File);
             return;
         }
         const QRect Whole = Image->Bitmap->rect();

@@ -38,6 +38,9 @@ struct TSkinCheckReport {
     // Why the skin cannot be used at all (no description, not well formed,
     // no windows, no window "Main" that builds); empty when it can.
     std::string Unusable;
+    // IMAGE files that are missing or no readable picture; a skin saved
+    // while one is being written shows placeholders where they go.
+    std::vector<std::string> UnreadableImages;
 };
 
 // Checks a skin already loaded from Pack (Pack tells which named files exist).

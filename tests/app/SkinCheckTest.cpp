@@ -178,6 +178,10 @@ TEST_F(SkinCheck, ABrokenDescriptionIsAParseErrorWithItsLine)
         // Cut after a whole tag: elements are still open.
         {Good.substr(0, Good.find("</WINDOW>")), "not well formed: line 15: the text ends before </WINDOW>"},
         {"<SKIN>\n<WINDOW id=\"Main\">\n</WINDOW>\n</SKN>\n</SKIN>", "line 4: </SKN> does not close"},
+        // An element left open is found only where its parent closes;
+        // where it opened is told too.
+        {"<SKIN>\n<WINDOW id=\"Main\">\n<PANEL id=\"P\">\n</WINDOW>\n</SKIN>",
+         "line 4: </WINDOW> does not close the open element (</PANEL> expected, opened on line 3)"},
     };
     for (const TCase& Case : Cases) {
         const TSkinCheckReport Report = Check(Case.Xml);
