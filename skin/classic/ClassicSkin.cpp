@@ -478,7 +478,8 @@ TClassicSkin BuildClassicSkin(const TClassicMembers& Members)
     } else {
         Fonts += "  <FONT id=\"ClassicText\" Type=\"System\" Family=\"DejaVu Sans\" Size=\"5\"/>\n";
     }
-    Windows["Main"] += "    <TEXT id=\"Title\" pos=\"111,27\" size=\"154,6\" Font=\"ClassicText\" FGColor=\"#00E000\" BGColor=\"" +
+    // A title wider than its place scrolls.
+    Windows["Main"] += "    <ClassicTicker id=\"Title\" pos=\"111,27\" size=\"154,6\" Font=\"ClassicText\" FGColor=\"#00E000\" BGColor=\"" +
                        TitleBack + "\" Link=\"Player.Title\"/>\n";
 
     // The playlist's colours and font from pledit.txt.

@@ -1,4 +1,5 @@
 #include "ClassicSkin.h"
+#include "ClassicTicker.h"
 
 #include "Entities.h"
 #include "Paths.h"
@@ -291,4 +292,47 @@ TEST(ClassicSkin, OpenSkinAtTellsClassicFromNative)
         EXPECT_EQ(dynamic_cast<TClassicSkinPack*>(Pack.get()) != nullptr, Case.Classic) << Case.Name;
     }
     EXPECT_FALSE(OpenSkinAt(Root + "/Missing.wsz"));
+}
+
+TEST(ClassicTicker, ScrolledText)
+{
+    const struct {
+        std::string Text;
+        int64_t Step;
+        std::string Expected;
+    } Cases[] = {
+        {"ABC", 0, "ABC  ***  "},
+        {"ABC", 1, "BC  ***  A"},
+        {"ABC", 10, "ABC  ***  "},  // a whole turn
+        {"ABC", -1, " ABC  *** "},
+        {"\xd0\x96Z", 1, "Z  ***  \xd0\x96"},  // a UTF-8 character moves whole
+        {"", 3, "**    *"},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(ScrolledText(Case.Text, Case.Step), Case.Expected) << Case.Text << " " << Case.Step;
+}
+
+TEST(ClassicTicker, OnlyALongTitleScrollsWithTheClock)
+{
+    TClassicMembers Members = AllSheets();
+    // Every glyph its own pattern, so a scrolled title looks different.
+    Members["text.bmp"] = Bmp(155, 18, 24, [](int X, int Y) { return qRgb(X * 7 % 256, Y * 40 % 256, X / 5 * 9 % 256); });
+    TClassicSkinPack Pack(std::move(Members));
+    TLoaded Loaded(Pack);
+    Loaded.Entities.SetEntity("System.Timer", std::make_unique<TBaseEntity>(0, 0, 0));
+    Loaded.Entities.SetEntity("Player.Title", std::make_unique<TStringEntity>("SHORT"));
+    auto Main = Loaded.Skin.CreateWindowById("Main");
+    ASSERT_TRUE(Main);
+    auto* Title = dynamic_cast<TClassicTicker*>(Main->FindControl("Title"));
+    ASSERT_TRUE(Title);
+    const auto ShotAt = [&](int64_t Timer) {
+        Loaded.Entities.SetValue("System.Timer", Timer);
+        return Title->grab().toImage();
+    };
+    EXPECT_EQ(ShotAt(0), ShotAt(2 * TClassicTicker::TicksPerStep));
+    Loaded.Entities.SetText("Player.Title", "A TITLE FAR TOO LONG FOR THE CLASSIC DISPLAY OF ONE HUNDRED FIFTY PIXELS");
+    EXPECT_EQ(Title->Text.substr(0, 7), "A TITLE");
+    const QImage First = ShotAt(0);
+    EXPECT_EQ(First, ShotAt(TClassicTicker::TicksPerStep - 1));
+    EXPECT_NE(First, ShotAt(TClassicTicker::TicksPerStep));
 }
