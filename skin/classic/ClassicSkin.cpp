@@ -313,7 +313,7 @@ QImage ShapeBackground(QImage Main, const std::vector<TClassicPolygon>& Polygons
         QPolygon Points;
         for (const TClassicPoint& P : Polygon)
             Points << QPoint(P.X, P.Y);
-        Inside += QRegion(Points, Qt::OddEvenFill);
+        Inside += QRegion(Points, Qt::OddEvenFill).intersected(Main.rect());
     }
     for (int Y = 0; Y < Main.height(); ++Y)
         for (int X = 0; X < Main.width(); ++X) {
