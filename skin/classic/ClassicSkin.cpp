@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -130,6 +131,17 @@ QImage DecodeSheet(const std::string& Bytes)
     return Image.convertToFormat(QImage::Format_RGB32);
 }
 
+// Piece drawn onto Target with its top-left corner at (Left, Top), clipped
+// to Target; both are 32-bit pictures, so rows are copied whole.
+void Paste(QImage& Target, const QImage& Piece, int Left, int Top)
+{
+    const QRect Part = Target.rect().intersected(QRect(Left, Top, Piece.width(), Piece.height()));
+    for (int Y = Part.top(); Y <= Part.bottom(); ++Y)
+        std::memcpy(reinterpret_cast<QRgb*>(Target.scanLine(Y)) + Part.left(),
+                    reinterpret_cast<const QRgb*>(Piece.constScanLine(Y - Top)) + (Part.left() - Left),
+                    size_t(Part.width()) * sizeof(QRgb));
+}
+
 // The sheets of one skin, decoded once; each missing or unreadable sheet is
 // told once.
 class TSheets {
@@ -165,12 +177,8 @@ public:
     {
         QImage Out(Rect.size(), QImage::Format_RGB32);
         Out.fill(Plain);
-        if (const QImage* Sheet = Find(Name)) {
-            const QRect Part = Rect.intersected(Sheet->rect());
-            for (int Y = Part.top(); Y <= Part.bottom(); ++Y)
-                for (int X = Part.left(); X <= Part.right(); ++X)
-                    Out.setPixel(X - Rect.x(), Y - Rect.y(), Sheet->pixel(X, Y));
-        }
+        if (const QImage* Sheet = Find(Name))
+            Paste(Out, *Sheet, -Rect.x(), -Rect.y());
         return Out;
     }
     QImage Cut(std::string_view Name, QRect Rect) { return Cut(Name, Rect, PlainColor(Name)); }
@@ -182,13 +190,6 @@ private:
     std::vector<std::string> FUsed;
 };
 
-void Paste(QImage& Target, const QImage& Piece, int Left, int Top)
-{
-    for (int Y = 0; Y < Piece.height(); ++Y)
-        for (int X = 0; X < Piece.width(); ++X)
-            if (Target.rect().contains(Left + X, Top + Y))
-                Target.setPixel(Left + X, Top + Y, Piece.pixel(X, Y));
-}
 
 // Areas laid out on one bitmap, each as a row of equally sized frames one
 // pixel apart, the way an AREA with a repeat count reads them.
