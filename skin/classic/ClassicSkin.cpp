@@ -342,7 +342,7 @@ TClassicSkin BuildClassicSkin(const TClassicMembers& Members)
 {
     TClassicSkin Out;
     if (!Members.count("main.bmp")) {
-        Out.Unusable = "the classic skin has no main.bmp";
+        Out.Unusable = "main.bmp is missing, and without it there is no main window";
         return Out;
     }
     TSheets Sheets(Members, Out);

@@ -219,7 +219,7 @@ TEST(ClassicSkin, UnusableSkinsAreFindingsNotCrashes)
     } Cases[] = {
         {"not an archive", "PK\3\4 broken", "no readable ZIP archive"},
         {"empty file", "", "no readable ZIP archive"},
-        {"an archive without main.bmp", "", "has no main.bmp"},
+        {"an archive without main.bmp", "", "main.bmp is missing"},
     };
     for (const auto& Case : Cases) {
         std::string Bytes = Case.Archive;
