@@ -1,5 +1,6 @@
 #include "AppCore.h"
 
+#include "ClassicSkin.h"
 #include "MultiLog.h"
 #include "Paths.h"
 #include "Skin.h"
@@ -433,7 +434,7 @@ void TAppCore::LoadResources()
 
 void TAppCore::LoadSkin(const std::string& Name)
 {
-    if (auto Pack = OpenSkinPack(DataFolder() + "Skins/" + Name))
+    if (auto Pack = OpenSkinAt(DataFolder() + "Skins/" + Name))
         UI->LoadSkin(Pack.get());
 }
 
@@ -464,7 +465,7 @@ std::vector<std::string> TAppCore::SkinNames(const std::string& SkinsFolder)
     for (const auto& Entry : std::filesystem::directory_iterator(SkinsFolder, Error)) {
         const std::string Name = Entry.path().filename().string();
         std::string Ext = Entry.path().extension().string();
-        if (Entry.is_directory(Error) || SameText(Ext, ".zip"))
+        if (Entry.is_directory(Error) || SameText(Ext, ".zip") || SameText(Ext, ".wsz"))
             Names.push_back(Name);
     }
     std::sort(Names.begin(), Names.end());
@@ -494,7 +495,7 @@ bool TAppCore::ApplySkin(const std::string& Name)
         UI->ShowWindowById("Main");
         return true;
     }
-    const std::unique_ptr<TStreamPack> Pack = OpenSkinPack(DataFolder() + "Skins/" + Name);
+    const std::unique_ptr<TStreamPack> Pack = OpenSkinAt(DataFolder() + "Skins/" + Name);
     if (!Pack) {
         ShowAlert("The skin \"" + Name + "\" cannot be opened.");
         return false;

@@ -103,7 +103,7 @@ public:
     void LoadKeyboard(std::string_view ResourceName);
     void LoadLanguage(std::string_view ResourceName);
     std::string Translate(std::string_view Key) const;
-    // The skins under "Skins/": sub-folders and ".zip" files, sorted.
+    // The skins under "Skins/": sub-folders, ".zip" and classic ".wsz" files, sorted.
     static std::vector<std::string> SkinNames(const std::string& SkinsFolder);
 
     std::unique_ptr<QWidget> MainForm;

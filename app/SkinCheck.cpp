@@ -1,6 +1,7 @@
 #include "SkinCheck.h"
 
 #include "AppManager.h"
+#include "ClassicSkin.h"
 #include "Entities.h"
 #include "MultiLog.h"
 #include "PListView.h"
@@ -56,7 +57,7 @@ int CheckSkinAt(const std::string& Path, std::ostream& Out)
         TSkin Skin(App.Entities.get(), App.UI->Keyboard.get(), App.UI->Language.get());
         Skin.RegisterClass("PlayList", [](QWidget* Parent) -> TVodaControl* { return new TSkinPlayList(Parent); });
         Skin.RegisterClass("ShiftButton", ShiftButtonClass());
-        if (const std::unique_ptr<TStreamPack> Pack = OpenSkinPack(Path)) {
+        if (const std::unique_ptr<TStreamPack> Pack = OpenSkinAt(Path)) {
             Skin.LoadFromPack(Pack.get());
             Report = CheckSkin(Skin, Pack.get(), Registered);
         } else {

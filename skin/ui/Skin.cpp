@@ -1,6 +1,7 @@
 #include "Skin.h"
 
 #include "CachedStream.h"
+#include "ClassicTicker.h"
 #include "MultiLog.h"
 #include "SkinWnd.h"
 #include "StrPack.h"
@@ -9,6 +10,8 @@
 TSkin::TSkin(TEntityManager* Entities, TKeyboardManager* Keyboard, TLanguageManager* Language)
     : Resources(std::make_unique<TSkinResManager>(Entities, Keyboard, Language)), Tree(std::make_unique<TXMLTree>())
 {
+    // The scrolling title of translated classic skins.
+    RegisterClass("ClassicTicker", [](QWidget* Parent) -> TVodaControl* { return new TClassicTicker(Parent); });
 }
 
 TSkin::~TSkin() = default;

@@ -1,5 +1,6 @@
 #include "SkinChecker.h"
 
+#include "ClassicSkin.h"
 #include "Entities.h"
 #include "LinkCatalogue.h"
 #include "Skin.h"
@@ -25,6 +26,16 @@ public:
 
     TSkinCheckReport Run()
     {
+        // A classic skin tells what it was made from, and why it could not be.
+        if (const auto* Classic = dynamic_cast<const TClassicSkinPack*>(FPack)) {
+            const TClassicSkin& Made = Classic->Skin();
+            FReport.Notes.insert(FReport.Notes.end(), Made.Notes.begin(), Made.Notes.end());
+            FReport.Problems.insert(FReport.Problems.end(), Made.Problems.begin(), Made.Problems.end());
+            if (!Made.Unusable.empty()) {
+                Unusable("classic skin: " + Made.Unusable);
+                return std::move(FReport);
+            }
+        }
         const TXMLNode* Root = FSkin.Tree->Root();
         if (!Root) {
             Unusable("interface.xml is missing or unreadable: the skin has no windows");
