@@ -1,6 +1,7 @@
 #include "SkinDev.h"
 
 #include "AppCore.h"
+#include "ClassicSkin.h"
 #include "MultiLog.h"
 #include "Skin.h"
 #include "SkinWnd.h"
@@ -248,7 +249,7 @@ TSkinDevResult TSkinDev::Apply(const std::vector<std::string>& Changed)
     LogWrite("+TSkinDev.Apply " + FFolder);
     TSkinDevResult Result;
     const auto Start = std::chrono::steady_clock::now();
-    const std::unique_ptr<TStreamPack> Pack = OpenSkinPack(FFolder);
+    const std::unique_ptr<TStreamPack> Pack = OpenSkinAt(FFolder);
     if (!Pack) {
         Result.Report.Unusable = FFolder + ": no such folder";
         Result.Report.Problems.push_back(Result.Report.Unusable);
