@@ -295,3 +295,18 @@ TEST(Registry, DestructionReportsHoldersAndAttachedEntities)
     EXPECT_EQ(Text.find("Not freed entity=One"), std::string::npos);
     std::filesystem::remove(Log);
 }
+
+TEST(Registry, OnExecutedFollowsEachLinkAnEntityRan)
+{
+    TEntityManager Entities;
+    std::vector<std::string> Order;
+    Entities.SetEntity("A.Command", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent()));
+    Entities.SetEntity("A.Text", std::make_unique<TStringEntity>(""));
+    Entities.OnExecuted = [&Order, &Entities](std::string_view Link) {
+        Order.push_back(std::string(Link) + "=" + Entities.GetText("A.Text"));
+    };
+    Entities.Execute("A.Command");
+    Entities.Execute("A.Text(x)");
+    Entities.Execute("Nothing.Registered");
+    EXPECT_EQ(Order, (std::vector<std::string>{"A.Command=", "A.Text(x)=x"}));
+}

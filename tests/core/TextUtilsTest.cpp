@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 #include <string>
@@ -132,4 +134,21 @@ TEST(TextUtils, NaturalOrderAsAFileManagerShowsNames)
     EXPECT_TRUE(NaturalPathLess("/m/disc 2/x.mp3", "/m/disc 10/a.mp3"));
     EXPECT_TRUE(NaturalPathLess("/m/a/b.mp3", "/m/a.mp3"));  // as the folder scan meets them: "a" before "a.mp3"
     EXPECT_FALSE(NaturalPathLess("/m/a/b.mp3", "/m/a/b.mp3"));
+}
+
+TEST(TextUtils, DecimalsAsTheSettingsKeepThem)
+{
+    const struct {
+        const char* Text;
+        double Value;
+    } Reads[] = {{"25,00", 25}, {"23.976", 23.976}, {"-1,50", -1.5}, {"+2", 2}, {" 0,10 ", 0.1},
+                 {"", 7}, {"abc", 7}, {"1,2,3", 7}, {"12x", 7}, {"inf", 7}, {"nan", 7}, {"1e999", 7}};
+    for (const auto& Case : Reads)
+        EXPECT_DOUBLE_EQ(DecimalFromText(Case.Text, 7), Case.Value) << Case.Text;
+    const struct {
+        double Value;
+        const char* Text;
+    } Writes[] = {{0, "0,00"}, {0.1, "0,10"}, {-1.5, "-1,50"}, {25, "25,00"}, {-0.001, "0,00"}, {NAN, "0,00"}};
+    for (const auto& Case : Writes)
+        EXPECT_EQ(DecimalSettingText(Case.Value), Case.Text) << Case.Value;
 }

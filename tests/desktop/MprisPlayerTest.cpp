@@ -107,6 +107,11 @@ protected:
         ++VolumeApplied;
         Entities.SetValue("Audio.Volume", Entities.GetValue("Audio.Volume"));
     }
+    // The speed in hundredths, as the viewing commands register it.
+    void AddSpeed()
+    {
+        Entities.SetEntity("Video.Speed", std::make_unique<TBaseEntity>(25, 100, 400, TEntityEvent(this, &MprisPlayerTest::Record)));
+    }
     void Record(TEntityHolder* Sender) { Executed.push_back(Sender->Name + ":" + Entities.GetText(Sender->Name)); }
 
     void Fill(std::initializer_list<const char*> Paths)
@@ -348,6 +353,33 @@ TEST_F(MprisPlayerTest, VolumeLoopAndShuffleWriteTheirNames)
     Mpris->SetShuffle(false);
     EXPECT_FALSE(Mpris->State().Shuffle);
     EXPECT_TRUE(Told("Shuffle"));
+}
+
+TEST_F(MprisPlayerTest, RateReadsAndSetsTheSpeed)
+{
+    // Without the speed's name the player plays at normal speed.
+    EXPECT_EQ(Mpris->State().Rate, 1.0);
+    AddSpeed();
+    const struct {
+        double Asked, Shown;
+    } Cases[] = {{2.0, 2.0}, {0.5, 0.5}, {1.0, 1.0}, {10.0, 4.0}, {0.1, 0.25}, {-1, 0.25}, {std::nan(""), 0.25}};
+    for (const auto& Case : Cases) {
+        Mpris->SetRate(Case.Asked);
+        EXPECT_EQ(Mpris->State().Rate, Case.Shown) << Case.Asked;
+    }
+    EXPECT_EQ(std::count(Executed.begin(), Executed.end(), "Video.Speed:"), 5);  // not for what is no rate
+    // A key changing the speed is told as well.
+    Changes.clear();
+    Entities.SetValue("Video.Speed", 150);
+    ASSERT_TRUE(Told("Rate"));
+    EXPECT_EQ(Changes.back().State.Rate, 1.5);
+    // A rate of 0 pauses and keeps the speed.
+    Fill({"/media/a.avi"});
+    Entities.Execute("PlayList.Load(Selected)");
+    RunQueue();
+    Mpris->SetRate(0);
+    EXPECT_EQ(Entities.GetValue("Player.Play"), 0);
+    EXPECT_EQ(Mpris->State().Rate, 1.5);
 }
 
 TEST_F(MprisPlayerTest, RaiseAndQuitGoThroughTheirNames)
