@@ -113,7 +113,7 @@ void TEntityManager::Execute(std::string_view Link)
     } else {
         return;
     }
-    if (OnExecuted)
+    if (OnExecuted && !FRunningQueue)
         OnExecuted(Link);
 }
 
@@ -170,6 +170,10 @@ std::string TEntityManager::PopFromQueue()
 void TEntityManager::ProcessQueue()
 {
     // Links pushed by the handlers run in the same call, after those waiting.
+    const bool Outer = !FRunningQueue;
+    FRunningQueue = true;
     for (std::string Link = PopFromQueue(); !Link.empty(); Link = PopFromQueue())
         Execute(Link);
+    if (Outer)
+        FRunningQueue = false;
 }

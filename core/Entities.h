@@ -157,7 +157,9 @@ public:
     void ProcessQueue();
 
     // Told each link Execute has run, after its entity acted: what shows a
-    // command's effect (the on-screen display) hooks in here.
+    // command's effect (the on-screen display) hooks in here. Not told of
+    // what runs from the queue: the program's own follow-ups (the rewind at
+    // a film's end) wait there, not the user's keys and clicks.
     std::function<void(std::string_view Link)> OnExecuted;
 
     // Called when a link enters an empty queue, so the main loop can run it
@@ -170,4 +172,5 @@ public:
 private:
     std::vector<std::unique_ptr<TEntityHolder>> FHolders;
     std::deque<std::string> FQueue;
+    bool FRunningQueue = false;
 };

@@ -308,5 +308,9 @@ TEST(Registry, OnExecutedFollowsEachLinkAnEntityRan)
     Entities.Execute("A.Command");
     Entities.Execute("A.Text(x)");
     Entities.Execute("Nothing.Registered");
-    EXPECT_EQ(Order, (std::vector<std::string>{"A.Command=", "A.Text(x)=x"}));
+    // What the program queued for itself is not the user's doing.
+    Entities.PushToQueue("A.Command");
+    Entities.ProcessQueue();
+    Entities.Execute("A.Text(y)");
+    EXPECT_EQ(Order, (std::vector<std::string>{"A.Command=", "A.Text(x)=x", "A.Text(y)=y"}));
 }
