@@ -1,5 +1,6 @@
 // Program entry: the trace log starts first and stops last.
 #include "AppManager.h"
+#include "ImagePack.h"
 #include "InfoCommand.h"
 #include "MultiLog.h"
 #include "SkinCheck.h"
@@ -7,6 +8,7 @@
 #include "TerminationSignals.h"
 #include "XErrors.h"
 
+#include <QGuiApplication>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -87,6 +89,18 @@ void FatalToolkitMessage(QtMsgType Type, const QMessageLogContext&, const QStrin
     // Warnings of a failed connection come before the fatal one: kept quiet.
 }
 
+// A skin pixel must cover a whole number of screen pixels, or bitmaps come
+// out uneven: fractional ratios of the desktop and of QT_SCALE_FACTOR are
+// rounded to the nearest whole number (1.5 to 2, 1.25 to 1).
+void UseWholeScaleFactors()
+{
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    bool Ok = false;
+    const double Asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&Ok);
+    if (Ok && Asked > 0 && WholeScaleFactor(Asked) != Asked)
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(WholeScaleFactor(Asked)));
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv)
@@ -117,8 +131,10 @@ int main(int Argc, char** Argv)
     }
     {
         const QtMessageHandler Previous = qInstallMessageHandler(FatalToolkitMessage);
+        UseWholeScaleFactors();
         TGuardedApplication Toolkit(Argc, Argv);
         qInstallMessageHandler(Previous);
+        LogWrite("Device pixel ratio " + QString::number(Toolkit.devicePixelRatio()).toStdString());
         KeepXErrorsLogged();
         // Arguments come from the process itself, not from a re-split text,
         // so names with quotes or blanks arrive unchanged.

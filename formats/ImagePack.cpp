@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 QColor ToQColor(TColor Color)
 {
@@ -12,6 +15,54 @@ QColor ToQColor(TColor Color)
 TColor FromQRgb(QRgb Pixel)
 {
     return RGBColor(qRed(Pixel), qGreen(Pixel), qBlue(Pixel));
+}
+
+std::string DoubleSizeName(std::string_view File)
+{
+    if (File.empty())
+        return {};
+    const size_t Slash = File.find_last_of("/\\");
+    const size_t NameStart = Slash == std::string_view::npos ? 0 : Slash + 1;
+    const size_t Dot = File.rfind('.');
+    // A dot in a folder's name, or one that starts the name, is no extension.
+    if (Dot == std::string_view::npos || Dot <= NameStart)
+        return std::string(File) + "@2x";
+    return std::string(File.substr(0, Dot)) + "@2x" + std::string(File.substr(Dot));
+}
+
+int ArtScale(double DevicePixelRatio, bool HasDouble)
+{
+    if (!HasDouble)
+        return 1;
+    const double Whole = std::round(DevicePixelRatio);
+    // At 3, say, the double picture would be scaled by 1.5: the bitmap at
+    // 3 x 3 keeps every skin pixel the same size.
+    return Whole >= 2 && std::abs(DevicePixelRatio - Whole) < 0.01 && static_cast<long>(Whole) % 2 == 0 ? 2 : 1;
+}
+
+double WholeScaleFactor(double Factor)
+{
+    if (!std::isfinite(Factor))
+        return 1;
+    return std::max(1.0, std::floor(Factor + 0.5));
+}
+
+QRect ScaledRect(const QRect& Rect, int Scale)
+{
+    // Frames may lie anywhere in the integer range; far outside any picture
+    // they draw nothing, so they are held where the arithmetic cannot wrap.
+    auto Clamp = [](int64_t Value) {
+        constexpr int64_t Limit = std::numeric_limits<int>::max() / 4;
+        return static_cast<int>(std::clamp<int64_t>(Value, -Limit, Limit));
+    };
+    const int64_t Left = Rect.x(), Top = Rect.y();
+    return {QPoint(Clamp(Left * Scale), Clamp(Top * Scale)),
+            QPoint(Clamp((Left + Rect.width()) * Scale) - 1, Clamp((Top + Rect.height()) * Scale) - 1)};
+}
+
+bool FitsAsDouble(QSize Bitmap, QSize Double)
+{
+    return Double == Bitmap * 2;
 }
 
 namespace {
@@ -31,25 +82,42 @@ TSplitGrid SplitGrid(const QRect& Frame, QPoint Center, int Left, int Top, int R
 
 }  // namespace
 
-TImagePack::TImagePack(std::shared_ptr<const QImage> Bitmap) : Bitmap(std::move(Bitmap)) {}
+TImagePack::TImagePack(std::shared_ptr<const QImage> Bitmap, std::shared_ptr<const QImage> Double)
+    : Bitmap(std::move(Bitmap)), Double(std::move(Double))
+{
+}
 
 void TImagePack::AddFrame(int X, int Y, int Width, int Height)
 {
     Frames.emplace_back(X, Y, Width, Height);
-    FMaskedFrames.clear();
+    for (auto& Cache : FMaskedFrames)
+        Cache.clear();
 }
 
 void TImagePack::SetMask(TColor Color)
 {
     MaskColor = Color;
     Masked = true;
-    FMaskedFrames.clear();
+    for (auto& Cache : FMaskedFrames)
+        Cache.clear();
 }
 
 void TImagePack::SetMask()
 {
     Masked = true;
-    FMaskedFrames.clear();
+    for (auto& Cache : FMaskedFrames)
+        Cache.clear();
+}
+
+const QImage& TImagePack::Art(int Scale) const
+{
+    return Scale == 2 && Double ? *Double : *Bitmap;
+}
+
+int TImagePack::ArtScaleFor(const QPainter& Canvas) const
+{
+    const QPaintDevice* Device = Canvas.device();
+    return ArtScale(Device ? Device->devicePixelRatioF() : 1.0, Double != nullptr);
 }
 
 QSize TImagePack::FrameSize(int Index) const
@@ -78,20 +146,21 @@ TColor TImagePack::PixelAt(int X, int Y) const
     return FromQRgb(Bitmap->pixel(X, Y));
 }
 
-const QImage& TImagePack::MaskedFrame(int Index) const
+const QImage& TImagePack::MaskedFrame(int Index, int Scale) const
 {
-    if (FMaskedFrames.size() != Frames.size())
-        FMaskedFrames.assign(Frames.size(), QImage());
-    QImage& Cached = FMaskedFrames[static_cast<size_t>(Index)];
+    std::vector<QImage>& Frames2 = FMaskedFrames[Scale == 2 ? 1 : 0];
+    if (Frames2.size() != Frames.size())
+        Frames2.assign(Frames.size(), QImage());
+    QImage& Cached = Frames2[static_cast<size_t>(Index)];
     if (Cached.isNull() && Bitmap) {
         // Only the part of the frame that lies on the bitmap: a frame a skin
         // declares far larger than its bitmap must not cost a picture of
         // that size, and outside the bitmap there is nothing to draw.
-        const QRect& Frame = Frames[static_cast<size_t>(Index)];
-        const QRect Part = Frame.intersected(Bitmap->rect());
+        const QImage& Picture = Art(Scale);
+        const QRect Part = ScaledRect(Frames[static_cast<size_t>(Index)], Scale).intersected(Picture.rect());
         if (Part.isEmpty())
             return Cached;
-        Cached = Bitmap->copy(Part).convertToFormat(QImage::Format_ARGB32);
+        Cached = Picture.copy(Part).convertToFormat(QImage::Format_ARGB32);
         const QRgb Transparent = qRgba(0, 0, 0, 0);
         for (int Y = 0; Y < Cached.height(); ++Y) {
             auto* Line = reinterpret_cast<QRgb*>(Cached.scanLine(Y));
@@ -99,6 +168,7 @@ const QImage& TImagePack::MaskedFrame(int Index) const
                 if (FromQRgb(Line[X]) == MaskColor)
                     Line[X] = Transparent;
         }
+        Cached.setDevicePixelRatio(Scale);
     }
     return Cached;
 }
@@ -115,19 +185,25 @@ void TImagePack::DrawFrame(int Index, QPainter& Canvas, int Left, int Top, int R
         Canvas.drawLine(Dest.bottomLeft(), Dest.topRight());
         return;
     }
+    // Skin pixels map to whole screen pixels, so the painter's default
+    // sampling (nearest, no smoothing) keeps a scaled bitmap sharp.
+    const int Scale = ArtScaleFor(Canvas);
+    const QImage& Picture = Art(Scale);
     const QRect& Frame = Frames[static_cast<size_t>(Index)];
+    const QRect Source = ScaledRect(Frame, Scale);
     switch (Resize) {
     case TResizeMode::None:
         if (Masked) {
             // The cached picture holds the part of the frame on the bitmap.
-            const QRect Part = Frame.intersected(Bitmap->rect());
-            Canvas.drawImage(QPoint(Left, Top) + (Part.topLeft() - Frame.topLeft()), MaskedFrame(Index));
+            const QRect Part = Source.intersected(Picture.rect());
+            const QPointF Offset = QPointF(Part.topLeft() - Source.topLeft()) / Scale;
+            Canvas.drawImage(QPointF(Left, Top) + Offset, MaskedFrame(Index, Scale));
         }
         else
-            Canvas.drawImage(QPoint(Left, Top), *Bitmap, Frame);
+            Canvas.drawImage(QRectF(Left, Top, Frame.width(), Frame.height()), Picture, QRectF(Source));
         break;
     case TResizeMode::Stretch:
-        Canvas.drawImage(QRect(Left, Top, Right - Left, Bottom - Top), *Bitmap, Frame);
+        Canvas.drawImage(QRectF(Left, Top, Right - Left, Bottom - Top), Picture, QRectF(Source));
         break;
     case TResizeMode::Tile: {
         // Repeated from the top-left corner, clipped to the rectangle.
@@ -137,7 +213,7 @@ void TImagePack::DrawFrame(int Index, QPainter& Canvas, int Left, int Top, int R
         Canvas.setClipRect(QRect(Left, Top, Right - Left, Bottom - Top), Qt::IntersectClip);
         for (int Y = Top; Y < Bottom; Y += Frame.height())
             for (int X = Left; X < Right; X += Frame.width())
-                Canvas.drawImage(QPoint(X, Y), *Bitmap, Frame);
+                Canvas.drawImage(QRectF(X, Y, Frame.width(), Frame.height()), Picture, QRectF(Source));
         Canvas.restore();
         break;
     }
@@ -145,12 +221,12 @@ void TImagePack::DrawFrame(int Index, QPainter& Canvas, int Left, int Top, int R
         const TSplitGrid G = SplitGrid(Frame, Center, Left, Top, Right, Bottom);
         for (int Row = 0; Row < 3; ++Row)
             for (int Col = 0; Col < 3; ++Col) {
-                const QRect Source(Frame.x() + G.SourceX[Col], Frame.y() + G.SourceY[Row],
-                                   G.SourceX[Col + 1] - G.SourceX[Col], G.SourceY[Row + 1] - G.SourceY[Row]);
+                const QRect Cell(Frame.x() + G.SourceX[Col], Frame.y() + G.SourceY[Row],
+                                 G.SourceX[Col + 1] - G.SourceX[Col], G.SourceY[Row + 1] - G.SourceY[Row]);
                 const QRect Dest(G.DestX[Col], G.DestY[Row], G.DestX[Col + 1] - G.DestX[Col], G.DestY[Row + 1] - G.DestY[Row]);
                 // A rectangle smaller than the corners leaves some cells empty.
-                if (Source.width() > 0 && Source.height() > 0 && Dest.width() > 0 && Dest.height() > 0)
-                    Canvas.drawImage(Dest, *Bitmap, Source);
+                if (Cell.width() > 0 && Cell.height() > 0 && Dest.width() > 0 && Dest.height() > 0)
+                    Canvas.drawImage(QRectF(Dest), Picture, QRectF(ScaledRect(Cell, Scale)));
             }
         break;
     }
@@ -161,25 +237,29 @@ void TImagePack::BlendFrames(int First, int Second, QPainter& Canvas, int Alpha)
 {
     if (First < 0 || First >= FrameCount() || Second < 0 || Second >= FrameCount() || !Bitmap)
         return;
-    const QRect& A = Frames[static_cast<size_t>(First)];
-    const QRect& B = Frames[static_cast<size_t>(Second)];
+    const int Scale = ArtScaleFor(Canvas);
+    const QImage& Picture = Art(Scale);
+    const QRect A = ScaledRect(Frames[static_cast<size_t>(First)], Scale);
+    const QRect B = ScaledRect(Frames[static_cast<size_t>(Second)], Scale);
     // Pixels beyond the canvas are never seen: a frame larger than the
     // target is blended only as far as the target reaches.
-    QSize Size = A.size();
+    QSize Size = Frames[static_cast<size_t>(First)].size();
     if (const QPaintDevice* Device = Canvas.device())
         Size = Size.boundedTo(QSize(Device->width(), Device->height()));
     if (Size.isEmpty())
         return;
+    Size *= Scale;
     QImage Out(Size, QImage::Format_RGB32);
     auto Mix = [Alpha](int C1, int C2) { return (C1 + (C2 - C1) * Alpha / 255) & 0xff; };
     for (int Y = 0; Y < Size.height(); ++Y) {
         auto* Line = reinterpret_cast<QRgb*>(Out.scanLine(Y));
         for (int X = 0; X < Size.width(); ++X) {
-            const QRgb C1 = Bitmap->valid(A.x() + X, A.y() + Y) ? Bitmap->pixel(A.x() + X, A.y() + Y) : 0;
-            const QRgb C2 = Bitmap->valid(B.x() + X, B.y() + Y) ? Bitmap->pixel(B.x() + X, B.y() + Y) : 0;
+            const QRgb C1 = Picture.valid(A.x() + X, A.y() + Y) ? Picture.pixel(A.x() + X, A.y() + Y) : 0;
+            const QRgb C2 = Picture.valid(B.x() + X, B.y() + Y) ? Picture.pixel(B.x() + X, B.y() + Y) : 0;
             Line[X] = qRgb(Mix(qRed(C1), qRed(C2)), Mix(qGreen(C1), qGreen(C2)), Mix(qBlue(C1), qBlue(C2)));
         }
     }
+    Out.setDevicePixelRatio(Scale);
     Canvas.drawImage(QPoint(0, 0), Out);
 }
 

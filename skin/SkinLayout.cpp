@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -150,6 +151,11 @@ void AlignItems(std::vector<TLayoutItem>& Items, QSize ParentSize)
     for (TLayoutItem& Item : Items)
         if (Item.Align == TAlign::None)
             PlaceAnchored(Item, ParentSize);
+}
+
+QPointF SkinPixelAt(QPointF Position)
+{
+    return {std::floor(Position.x()), std::floor(Position.y())};
 }
 
 QPoint SnapToWorkArea(QPoint Proposed, QSize FormSize, const QRect& Work, int ScreenWidth)

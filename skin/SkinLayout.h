@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 
@@ -61,6 +62,11 @@ void AlignItems(std::vector<TLayoutItem>& Items, QSize ParentSize);
 // the desktop's work area, ScreenWidth the screen's width; edges within
 // ScreenWidth / 50 pixels of the work area's edges snap onto them.
 QPoint SnapToWorkArea(QPoint Proposed, QSize FormSize, const QRect& Work, int ScreenWidth);
+
+// The skin pixel a pointer position lies in. On a screen of ratio 2 a
+// position falls between whole skin pixels (59.5 is the right half of pixel
+// 59), and rounding it would hand it to the pixel beside.
+QPointF SkinPixelAt(QPointF Position);
 
 // Where the mouse is on a skin form with a resize band of Margin pixels.
 enum class THitTest { Client, Transparent, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };

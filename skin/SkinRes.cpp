@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QStyleOptionMenuItem>
 #include <QTimer>
 
@@ -145,28 +146,73 @@ bool ReadStream(TStream& Stream, QByteArray& Bytes)
     return Stream.ReadExact(Bytes.data(), Size);
 }
 
+// The picture in the rest of Stream; false when it cannot be read or is no
+// picture. A memory stream (every ZIP member) is decoded where it lies: a
+// copy of a large sheet costs as much as decoding it.
+bool ReadPicture(TStream& Stream, QImage& Picture)
+{
+    if (auto* Memory = dynamic_cast<TMemoryStream*>(&Stream)) {
+        const int64_t At = Stream.Position(), Size = Stream.Size() - At;
+        if (At < 0 || Size <= 0 || Size > std::numeric_limits<int32_t>::max())
+            return false;
+        const QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Memory->Data().data()) + At,
+                                                         static_cast<qsizetype>(Size));
+        return Picture.loadFromData(Bytes);
+    }
+    QByteArray Bytes;
+    return ReadStream(Stream, Bytes) && !Bytes.isEmpty() && Picture.loadFromData(Bytes);
+}
+
+// The double-size picture of File, when the pack holds one that is exactly
+// twice the bitmap; anything else is logged and the bitmap is drawn scaled.
+std::shared_ptr<QImage> LoadDouble(TStreamPack& Pack, const std::string& File, const QImage& Bitmap)
+{
+    const std::string Name = DoubleSizeName(File);
+    std::unique_ptr<TStream> Stream = Name.empty() ? nullptr : Pack.Open(Name);
+    // A folder gives none for a missing file, a ZIP archive an empty stream.
+    if (!Stream || Stream->Size() - Stream->Position() <= 0)
+        return nullptr;
+    QImage Loaded;
+    if (!ReadPicture(*Stream, Loaded)) {
+        LogWrite("Skin picture " + Name + " is not readable, " + File + " is drawn scaled");
+        return nullptr;
+    }
+    if (!FitsAsDouble(Bitmap.size(), Loaded.size())) {
+        LogWrite("Skin picture " + Name + " is " + std::to_string(Loaded.width()) + "x" + std::to_string(Loaded.height()) +
+                 ", not twice " + std::to_string(Bitmap.width()) + "x" + std::to_string(Bitmap.height()) + ": " + File +
+                 " is drawn scaled");
+        return nullptr;
+    }
+    auto Double = std::make_shared<QImage>(Loaded.convertToFormat(QImage::Format_RGB32));
+    return Double->isNull() ? nullptr : Double;
+}
+
 }  // namespace
 
 void TSkinResImage::Load(const TXMLNode& Element, TStreamPack* Pack)
 {
     Id = Element.AttributeValue(SkinAttr::ResourceId.Name);
     Packs.clear();
+    Double.reset();
     // A member the pack cannot open leaves the bitmap empty; one that is
     // there but is no readable picture ends the load with no packs at all.
-    std::unique_ptr<TStream> Stream = Pack ? Pack->Open(Element.AttributeValue(SkinAttr::File.Name)) : nullptr;
+    const std::string File = Element.AttributeValue(SkinAttr::File.Name);
+    std::unique_ptr<TStream> Stream = Pack ? Pack->Open(File) : nullptr;
     auto Bitmap32 = std::make_shared<QImage>();
     if (Stream) {
-        QByteArray Bytes;
         QImage Loaded;
-        if (!ReadStream(*Stream, Bytes) || Bytes.isEmpty() || !Loaded.loadFromData(Bytes))
+        if (!ReadPicture(*Stream, Loaded))
             return;
         *Bitmap32 = Loaded.convertToFormat(QImage::Format_RGB32);
         if (Bitmap32->isNull())
             return;
+        Stream.reset();
+        if (Manager->WantsDoubles())
+            Double = LoadDouble(*Pack, File, *Bitmap32);
     }
     Bitmap = Bitmap32;
 
-    auto Whole = std::make_unique<TImagePack>(Bitmap);
+    auto Whole = std::make_unique<TImagePack>(Bitmap, Double);
     Whole->AddFrame(0, 0, Bitmap->width(), Bitmap->height());
     Packs.push_back(std::move(Whole));
 
@@ -174,7 +220,7 @@ void TSkinResImage::Load(const TXMLNode& Element, TStreamPack* Pack)
         if (!SameText(Child->Name, "Area"))
             continue;
         const TXMLNode& Area = *Child;
-        auto Pack = std::make_unique<TImagePack>(Bitmap);
+        auto Pack = std::make_unique<TImagePack>(Bitmap, Double);
         Pack->Id = Area.AttributeValue(SkinAttr::ResourceId.Name);
         const std::string Resize = Area.AttributeValue(SkinAttr::Resize.Name);
         if (SameText(Resize, "Stretch"))
@@ -499,6 +545,17 @@ TSkinMenuStyle* TSkinResManager::MenuStyle()
 }
 
 void TSkinResManager::Clear() { Resources.clear(); }
+
+bool TSkinResManager::WantsDoubles() const
+{
+    if (ReadDoubles)
+        return *ReadDoubles;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QList<QScreen*> Screens = QGuiApplication::screens();
+    return std::any_of(Screens.begin(), Screens.end(),
+                       [](const QScreen* Screen) { return ArtScale(Screen->devicePixelRatio(), true) == 2; });
+}
 
 void TSkinResManager::Load(const TXMLNode* Root, TStreamPack* Pack)
 {

@@ -95,6 +95,9 @@ public:
     static constexpr int MaxAreaFrames = 65536;
 
     std::shared_ptr<QImage> Bitmap = std::make_shared<QImage>();
+    // The double-size picture beside the bitmap ("name@2x.ext"), drawn on
+    // screens of an even pixel ratio; none when the skin has no fitting one.
+    std::shared_ptr<QImage> Double;
     // Element 0 covers the whole bitmap; empty when the bitmap was unreadable.
     std::vector<std::unique_ptr<TImagePack>> Packs;
 };
@@ -221,6 +224,11 @@ public:
     TEntityManager* Entities;
     TKeyboardManager* Keyboard;
     TLanguageManager* Language;
+    // Whether IMAGE resources read their double-size pictures. Unset: when
+    // a screen is there that draws from them (an even pixel ratio); they
+    // cost four times the bitmap's pixels to read, for nothing at ratio 1.
+    std::optional<bool> ReadDoubles;
+    bool WantsDoubles() const;
     // Menus keep a pointer to it, so it lives longer than every resource.
     TSkinMenuStyle* MenuStyle();
 

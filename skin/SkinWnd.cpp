@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cctype>
 
@@ -109,6 +110,25 @@ void TSkinForm::ResizeTo(QPoint Cursor)
 bool TSkinForm::eventFilter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type Type = Event->type();
+    if (Watched == windowHandle() && Watched && (Type == QEvent::MouseButtonPress || Type == QEvent::MouseButtonRelease ||
+                                                 Type == QEvent::MouseMove || Type == QEvent::MouseButtonDblClick)) {
+        // The window picks the control under the pointer by a rounded
+        // position; on a screen of ratio 2 that hands the right half of a
+        // skin pixel to the pixel beside, and a click on a button's last
+        // column to its neighbour. The event goes on in whole skin pixels.
+        const auto* Mouse = static_cast<QMouseEvent*>(Event);
+        const QPointF Local = SkinPixelAt(Mouse->position());
+        if (Local != Mouse->position()) {
+            const QPointF Shift = Local - Mouse->position();
+            QMouseEvent Whole(Type, Local, Mouse->scenePosition() + Shift, Mouse->globalPosition() + Shift, Mouse->button(),
+                              Mouse->buttons(), Mouse->modifiers(), Mouse->pointingDevice());
+            Whole.setTimestamp(Mouse->timestamp());
+            QCoreApplication::sendEvent(Watched, &Whole);
+            Event->setAccepted(Whole.isAccepted());
+            return true;
+        }
+        return QWidget::eventFilter(Watched, Event);
+    }
     if ((Type != QEvent::KeyPress && Type != QEvent::MouseButtonPress) || !Watched->isWidgetType())
         return QWidget::eventFilter(Watched, Event);
     auto* Widget = static_cast<QWidget*>(Watched);

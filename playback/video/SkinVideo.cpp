@@ -391,8 +391,12 @@ void TSkinVideo::Paint(QPainter& Canvas)
     const QRect Target = LogoRect(FLogo->Bitmap->size(), size());
     if (Target.isEmpty())
         return;
-    Canvas.setRenderHint(QPainter::SmoothPixmapTransform, Target.size() != FLogo->Bitmap->size());
-    Canvas.drawImage(Target, *FLogo->Bitmap);
+    // The skin's double-size picture on a screen that draws from it; only a
+    // logo shrunk to fit is smoothed, one at its size stays sharp.
+    const int Scale = ArtScale(Canvas.device()->devicePixelRatioF(), FLogo->Double != nullptr);
+    const QImage& Picture = Scale == 2 ? *FLogo->Double : *FLogo->Bitmap;
+    Canvas.setRenderHint(QPainter::SmoothPixmapTransform, Target.size() * Scale != Picture.size());
+    Canvas.drawImage(Target, Picture);
 }
 
 void TSkinVideo::Resized()

@@ -5,6 +5,7 @@
 #include "Entities.h"
 #include "Keyboard.h"
 #include "Language.h"
+#include "ZipWriter.h"
 
 #include <QPainter>
 
@@ -77,6 +78,74 @@ QImage Gradient(int Width, int Height)
         for (int X = 0; X < Width; ++X)
             Image.setPixel(X, Y, qRgb(X % 256, Y % 256, 7));
     return Image;
+}
+
+// The double-size picture of an IMAGE: "name@2x.ext" beside "name.ext", in
+// a folder (names exact, as the file system has them) or a ZIP archive
+// (names ignoring case), taken only when it is exactly twice the bitmap.
+TEST(SkinResDouble, TheDoublePictureIsFoundBesideTheBitmap)
+{
+    TestApp();
+    const std::string Plain = EncodeImage(Gradient(6, 4), "PNG");
+    const std::string Twice = EncodeImage(Gradient(12, 8), "PNG");
+    const std::string Same = EncodeImage(Gradient(6, 4), "PNG");
+    struct TCase {
+        const char* What;
+        bool Zip;
+        const char* File;  // the IMAGE's file attribute
+        std::vector<std::pair<std::string, std::string>> Members;
+        bool Found;
+    };
+    const TCase Cases[] = {
+        {"folder, both", false, "bg.png", {{"bg.png", Plain}, {"bg@2x.png", Twice}}, true},
+        {"folder, no double", false, "bg.png", {{"bg.png", Plain}}, false},
+        {"folder, in a subfolder", false, "img/bg.png", {{"img/bg.png", Plain}, {"img/bg@2x.png", Twice}}, true},
+        {"folder, dotted folder name", false, "my.skin/bg", {{"my.skin/bg", Plain}, {"my.skin/bg@2x", Twice}}, true},
+        {"folder, other case", false, "bg.png", {{"bg.png", Plain}, {"BG@2X.PNG", Twice}}, false},
+        {"folder, double without bitmap", false, "bg.png", {{"bg@2x.png", Twice}}, false},
+        {"folder, double of the same size", false, "bg.png", {{"bg.png", Plain}, {"bg@2x.png", Same}}, false},
+        {"folder, double unreadable", false, "bg.png", {{"bg.png", Plain}, {"bg@2x.png", "not a picture"}}, false},
+        {"zip, both", true, "bg.png", {{"bg.png", Plain}, {"bg@2x.png", Twice}}, true},
+        {"zip, other case", true, "Img/BG.png", {{"img/bg.png", Plain}, {"IMG/bg@2X.PNG", Twice}}, true},
+        {"zip, no double", true, "bg.png", {{"bg.png", Plain}}, false},
+        {"zip, double of another size", true, "bg.png", {{"bg.png", Plain}, {"bg@2x.png", EncodeImage(Gradient(13, 8), "PNG")}}, false},
+    };
+    for (const TCase& C : Cases) {
+        TMemPack Folder;
+        TMemoryStream Archive;
+        {
+            TZipWriter Writer(&Archive);
+            for (const auto& [Name, Bytes] : C.Members) {
+                Folder.Add(Name, Bytes);
+                Writer.AddMember(Name, Bytes, TZipMethod::Stored);
+            }
+            Writer.Finish();
+        }
+        Archive.Seek(0, TSeekOrigin::Begin);
+        TZIPStrPack Zip(&Archive);
+        auto Tree = ParseSkin(std::string(R"(<SKIN><IMAGE id="Bg" file=")") + C.File +
+                              R"("><AREA id="A" pos="1,1" size="2,2"/></IMAGE></SKIN>)");
+        TSkinResManager Res;
+        Res.ReadDoubles = true;  // the test's screen has ratio 1
+        Res.Load(Tree->Root(), C.Zip ? static_cast<TStreamPack*>(&Zip) : &Folder);
+        auto* Image = static_cast<TSkinResImage*>(Res.FindResource(TSkinResKind::Image, "Bg"));
+        ASSERT_NE(Image, nullptr) << C.What;
+        EXPECT_EQ(Image->Double != nullptr, C.Found) << C.What;
+        ASSERT_EQ(Image->Packs.size(), 2u) << C.What << ": the bitmap's areas are there either way";
+        EXPECT_EQ(Image->Packs[1]->Double, Image->Double) << C.What;
+        if (Image->Double)
+            EXPECT_EQ(Image->Double->pixel(11, 7), qRgb(11, 7, 7)) << C.What;
+    }
+    // At ratio 1 nothing draws from them: they are not read.
+    TMemPack Folder;
+    Folder.Add("bg.png", Plain);
+    Folder.Add("bg@2x.png", Twice);
+    auto Tree = ParseSkin(R"(<SKIN><IMAGE id="Bg" file="bg.png"/></SKIN>)");
+    TSkinResManager Res;
+    Res.Load(Tree->Root(), &Folder);
+    auto* Image = static_cast<TSkinResImage*>(Res.FindResource(TSkinResKind::Image, "Bg"));
+    ASSERT_NE(Image, nullptr);
+    EXPECT_EQ(Image->Double, nullptr);
 }
 
 TEST_F(SkinResTest, AreasCutFramesOnePixelApart)

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,44 @@ TEST_F(SkinWndTest, EveryWheelMessageRunsOneWheelCommand)
     Window.reset();
     Entities.SetEntity("Application.OnWheelForward", static_cast<TEntity*>(nullptr));
     Entities.SetEntity("Application.OnWheelBackward", static_cast<TEntity*>(nullptr));
+}
+
+// On a screen of ratio 2 the window system hands the window positions in
+// half skin pixels (59.5 is the right half of pixel 59): each must reach the
+// control whose skin pixel it lies in, so that a button's hit area at 2x is
+// exactly its picture.
+TEST_F(SkinWndTest, HalfPixelPositionsHitTheSkinPixelTheyLieIn)
+{
+    TRecorder Recorder;
+    TBaseEntity Click(0, 0, 0, TEntityEvent(&Recorder, &TRecorder::Handle));
+    Entities.SetEntity("Test.Click", &Click);
+    TSkinWindow* W = Build(R"(<WINDOW id="Main" size="100,60">
+        <BUTTON id="B" pos="40,20" size="20,20" BG="Img.Square" link="Test.Click"/></WINDOW>)");
+    W->Form->move(100, 100);
+    W->Form->show();
+    QCoreApplication::processEvents();
+    QWindow* Native = W->Form->windowHandle();
+    ASSERT_NE(Native, nullptr);
+    const struct {
+        QPointF At;
+        bool Hits;
+    } Cases[] = {
+        {{39.5, 30}, false}, {{40, 30}, true},    {{40.5, 30}, true},  {{59.5, 30}, true},
+        {{60, 30}, false},   {{50, 19.5}, false}, {{50, 20}, true},    {{50, 39.5}, true},
+        {{50, 40}, false},
+    };
+    for (const auto& C : Cases) {
+        Recorder.Names.clear();
+        const QPointF Global = C.At + QPointF(W->Form->mapToGlobal(QPoint(0, 0)));
+        QMouseEvent Press(QEvent::MouseButtonPress, C.At, C.At, Global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Native, &Press);
+        QMouseEvent Release(QEvent::MouseButtonRelease, C.At, C.At, Global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Native, &Release);
+        EXPECT_EQ(Recorder.Names.size(), C.Hits ? 1u : 0u) << C.At.x() << "," << C.At.y();
+    }
+    W->Form->hide();
+    Window.reset();
+    Entities.SetEntity("Test.Click", static_cast<TEntity*>(nullptr));
 }
 
 TEST_F(SkinWndTest, TheFormHearsKeysBeforeTheFocusedControl)

@@ -731,4 +731,24 @@ void KeyOutTransparency(QImage& Image, const QColor& Fringe)
     Image = Image.convertToFormat(QImage::Format_RGB32);
 }
 
+void KeyOutLike(QImage& Double, const QImage& Keyed, const QColor& Fringe)
+{
+    Double = Double.convertToFormat(QImage::Format_ARGB32);
+    const QRgb Key = MaskKey.rgb();
+    for (int Y = 0; Y < Double.height(); ++Y) {
+        auto* Row = reinterpret_cast<QRgb*>(Double.scanLine(Y));
+        for (int X = 0; X < Double.width(); ++X) {
+            if (Keyed.valid(X / 2, Y / 2) && (Keyed.pixel(X / 2, Y / 2) | 0xff000000) == Key) {
+                Row[X] = Key;
+                continue;
+            }
+            const QRgb P = Row[X];
+            const int A = qAlpha(P);
+            auto Blend = [A](int Over, int Under) { return (Over * A + Under * (255 - A) + 127) / 255; };
+            Row[X] = qRgb(Blend(qRed(P), Fringe.red()), Blend(qGreen(P), Fringe.green()), Blend(qBlue(P), Fringe.blue()));
+        }
+    }
+    Double = Double.convertToFormat(QImage::Format_RGB32);
+}
+
 }  // namespace Art

@@ -86,5 +86,9 @@ void PaintFace(QPainter& Canvas, const QRect& Frame, const TFace& Face, int Stat
 // opaque bitmap: pixels less than half covered become the mask key, the
 // others are laid over Fringe (the colour the edge is seen against).
 void KeyOutTransparency(QImage& Image, const QColor& Fringe);
+// The same for a shape painted at twice the size of Keyed, an already keyed
+// bitmap: a pixel becomes the mask key exactly where its skin pixel in Keyed
+// is, every other pixel is laid over Fringe, however little it is covered.
+void KeyOutLike(QImage& Double, const QImage& Keyed, const QColor& Fringe);
 
 }  // namespace Art

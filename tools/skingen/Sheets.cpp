@@ -201,9 +201,10 @@ TArea TimeFont()
                 " (the last row marks glyph columns, the one above it is empty)";
     A.Width = Total;
     A.Height = 16;
-    A.Pixels = [Glyphs](QImage& Frame) {
+    A.Pixels = [Glyphs](QImage& Frame, int Scale) {
         Frame.fill(Chrome);
         QPainter C(&Frame);
+        C.scale(Scale, Scale);
         C.setRenderHint(QPainter::TextAntialiasing, true);
         QFont Font = UiFont(14, QFont::Bold);
         Font.setHintingPreference(QFont::PreferVerticalHinting);
@@ -219,14 +220,13 @@ TArea TimeFont()
             C.restore();
             X += G.Width + 1;
         }
-        C.end();
+        // The marker row: glyph columns white, each separator the mask key.
         X = 0;
         for (size_t I = 0; I < Glyphs.size(); ++I) {
-            for (int Dx = 0; Dx < Glyphs[I].Width; ++Dx)
-                Frame.setPixel(X + Dx, 15, qRgb(255, 255, 255));
+            C.fillRect(QRect(X, 15, Glyphs[I].Width, 1), Qt::white);
             X += Glyphs[I].Width;
-            if (X < Frame.width())
-                Frame.setPixel(X, 15, MaskKey.rgb());
+            if (X * Scale < Frame.width())
+                C.fillRect(QRect(X, 15, 1, 1), MaskKey);
             ++X;
         }
     };
@@ -611,33 +611,68 @@ TSheet LogoSheet()
 
 }  // namespace
 
+namespace {
+
+// One frame of an area painted at Scale times its size; masked frames come
+// out opaque with the mask key where the shape is not.
+QImage PaintFrame(const TArea& A, int Column, int Row, int Scale)
+{
+    QImage Frame(A.Width * Scale, A.Height * Scale, QImage::Format_ARGB32_Premultiplied);
+    Frame.fill(Qt::transparent);
+    if (A.Pixels) {
+        Frame = Frame.convertToFormat(QImage::Format_RGB32);
+        A.Pixels(Frame, Scale);
+    } else {
+        QPainter C(&Frame);
+        C.scale(Scale, Scale);
+        A.Paint(C, QRect(0, 0, A.Width, A.Height), Column, Row);
+    }
+    return Frame;
+}
+
+}  // namespace
+
 void TSheet::Render()
 {
-    int Width = 1, Height = 0;
+    // Shelves as wide as the widest area, filled left to right in order:
+    // every pixel of a sheet is decoded at start-up (four times over in the
+    // double-size sheet), so narrow areas share a row instead of leaving it
+    // empty beside them.
+    auto AreaWidth = [](const TArea& A) { return A.Columns * (A.Width + 1) - 1; };
+    auto AreaHeight = [](const TArea& A) { return A.Rows * (A.Height + 1) - 1; };
+    int Width = 1;
+    for (const TArea& A : Areas)
+        Width = std::max(Width, AreaWidth(A));
+    int X = 0, ShelfTop = 0, ShelfHeight = 0;
     for (TArea& A : Areas) {
-        A.Pos = QPoint(0, Height);
-        Width = std::max(Width, A.Columns * (A.Width + 1) - 1);
-        Height += A.Rows * (A.Height + 1) - 1 + AreaGap;
+        if (X > 0 && X + AreaWidth(A) > Width) {
+            ShelfTop += ShelfHeight + AreaGap;
+            X = 0;
+            ShelfHeight = 0;
+        }
+        A.Pos = QPoint(X, ShelfTop);
+        X += AreaWidth(A) + AreaGap;
+        ShelfHeight = std::max(ShelfHeight, AreaHeight(A));
     }
-    Height = std::max(1, Height - AreaGap);
+    const int Height = std::max(1, ShelfTop + ShelfHeight);
     Bitmap = QImage(Width, Height, QImage::Format_RGB32);
     Bitmap.fill(Filler);
+    Double = QImage(Width * 2, Height * 2, QImage::Format_RGB32);
+    Double.fill(Filler);
     QPainter Sheet(&Bitmap);
+    QPainter DoubleSheet(&Double);
     for (TArea& A : Areas) {
         for (int Row = 0; Row < A.Rows; ++Row)
             for (int Column = 0; Column < A.Columns; ++Column) {
-                QImage Frame(A.Width, A.Height, QImage::Format_ARGB32_Premultiplied);
-                Frame.fill(Qt::transparent);
-                if (A.Pixels) {
-                    Frame = Frame.convertToFormat(QImage::Format_RGB32);
-                    A.Pixels(Frame);
-                } else {
-                    QPainter C(&Frame);
-                    A.Paint(C, QRect(0, 0, A.Width, A.Height), Column, Row);
-                }
-                if (A.Masked)
+                QImage Frame = PaintFrame(A, Column, Row, 1);
+                QImage Large = PaintFrame(A, Column, Row, 2);
+                if (A.Masked) {
                     KeyOutTransparency(Frame, A.Fringe);
-                Sheet.drawImage(A.Pos.x() + Column * (A.Width + 1), A.Pos.y() + Row * (A.Height + 1), Frame);
+                    KeyOutLike(Large, Frame, A.Fringe);
+                }
+                const QPoint At(A.Pos.x() + Column * (A.Width + 1), A.Pos.y() + Row * (A.Height + 1));
+                Sheet.drawImage(At, Frame);
+                DoubleSheet.drawImage(At * 2, Large);
             }
     }
 }

@@ -1,6 +1,6 @@
-// The bitmaps of the built-in skin: each sheet is one IMAGE resource, a
-// column of named areas whose frames are painted one by one and placed as
-// the AREA element describes them (frames one pixel apart).
+// The bitmaps of the built-in skin: each sheet is one IMAGE resource, a set
+// of named areas packed on shelves, whose frames are painted one by one and
+// placed as the AREA element describes them (frames one pixel apart).
 #pragma once
 
 #include <QColor>
@@ -26,8 +26,9 @@ struct TArea {
     // Paints one frame into Frame (the painter's coordinates are the
     // frame's own); Column and Row say which frame of the repeat it is.
     std::function<void(QPainter&, const QRect& Frame, int Column, int Row)> Paint;
-    // Raw pixels instead of painting (the glyph strip with its marker row).
-    std::function<void(QImage&)> Pixels;
+    // Raw pixels instead of painting (the glyph strip with its marker row),
+    // into a frame Scale times the area's size.
+    std::function<void(QImage&, int Scale)> Pixels;
 
     QPoint Pos;  // placed by the sheet
 };
@@ -38,8 +39,12 @@ struct TSheet {
     std::string Comment;
     std::vector<TArea> Areas;
     QImage Bitmap;     // rendered, 32 bits, opaque
+    // The same sheet painted at twice the size for high-density screens:
+    // every area at twice its coordinates, masks cut exactly where the
+    // bitmap's are, so the window shapes (whole skin pixels) fit both.
+    QImage Double;
 
-    // Places the areas in a column and paints every frame.
+    // Places the areas on shelves and paints every frame at both sizes.
     void Render();
     // The IMAGE element with its AREA children, indented for reading.
     std::string ToXML() const;

@@ -10,6 +10,7 @@
 // The description of the windows is the hand-written template; the tool
 // puts the IMAGE resources it painted where the template says, so every
 // AREA matches its bitmap to the pixel.
+#include "ImagePack.h"
 #include "Preview.h"
 #include "Sheets.h"
 #include "Streams.h"
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,11 +79,13 @@ bool WriteArchive(const std::string& Path, const std::string& Description, const
             return false;
         TZipWriter Zip(File.get());
         Ok = Zip.AddMember("interface.xml", Description, TZipMethod::Deflated);
-        for (const TSheet& S : Sheets) {
-            const QByteArray Bytes = EncodeBMP(S.Bitmap);
-            Ok = Ok && !Bytes.isEmpty() &&
-                 Zip.AddMember(S.File, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), TZipMethod::Deflated);
-        }
+        // Each sheet and its double-size picture for high-density screens.
+        for (const TSheet& S : Sheets)
+            for (const auto& [Name, Picture] : {std::pair{S.File, &S.Bitmap}, std::pair{DoubleSizeName(S.File), &S.Double}}) {
+                const QByteArray Bytes = EncodeBMP(*Picture);
+                Ok = Ok && !Bytes.isEmpty() &&
+                     Zip.AddMember(Name, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), TZipMethod::Deflated);
+            }
         Ok = Ok && Zip.Finish();
     }
     if (!Ok || std::rename(Temporary.c_str(), Path.c_str()) != 0) {
@@ -147,13 +151,14 @@ int main(int argc, char** argv)
     }
     if (!PngDir.empty()) {
         QDir().mkpath(QString::fromStdString(PngDir));
-        for (const TSheet& S : Sheets) {
-            const QString Name = QString::fromStdString(PngDir + "/" + S.File).replace(QStringLiteral(".bmp"), QStringLiteral(".png"));
-            if (!S.Bitmap.save(Name, "PNG")) {
-                std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(Name));
-                return 1;
+        for (const TSheet& S : Sheets)
+            for (const auto& [File, Picture] : {std::pair{S.File, &S.Bitmap}, std::pair{DoubleSizeName(S.File), &S.Double}}) {
+                const QString Name = QString::fromStdString(PngDir + "/" + File).replace(QStringLiteral(".bmp"), QStringLiteral(".png"));
+                if (!Picture->save(Name, "PNG")) {
+                    std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(Name));
+                    return 1;
+                }
             }
-        }
     }
     if (!PreviewDir.empty()) {
         QDir().mkpath(QString::fromStdString(PreviewDir));

@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QRgb Magenta = qRgb(255, 0, 255);
@@ -236,4 +239,171 @@ TEST(ImagePack, SplitGlyphsByMarkerRow)
     ASSERT_EQ(Pack.FrameCount(), 3);
     EXPECT_EQ(Pack.Frames[1], QRect(0, 0, 3, 2));
     EXPECT_EQ(Pack.Frames[2], QRect(4, 0, 2, 2));
+}
+
+// ---------------------------------------------------------------- high-density screens
+
+namespace {
+
+// Draws Pack's frame into a canvas of CanvasSize skin pixels at the device
+// pixel ratio Ratio; the result has CanvasSize x Ratio screen pixels.
+QImage DrawAt(const TImagePack& Pack, int Index, QSize CanvasSize, QRect Dest, int Ratio, QRgb Background = qRgb(1, 2, 3))
+{
+    QImage Canvas(CanvasSize * Ratio, QImage::Format_RGB32);
+    Canvas.fill(Background);
+    Canvas.setDevicePixelRatio(Ratio);
+    QPainter Painter(&Canvas);
+    Pack.DrawFrame(Index, Painter, Dest.left(), Dest.top(), Dest.left() + Dest.width(), Dest.top() + Dest.height());
+    return Canvas;
+}
+
+// A picture whose every pixel has a colour of its own.
+std::shared_ptr<QImage> Distinct(int Width, int Height)
+{
+    auto Image = std::make_shared<QImage>(Width, Height, QImage::Format_RGB32);
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X)
+            Image->setPixel(X, Y, qRgb(16 * X + 3, 16 * Y + 5, 77));
+    return Image;
+}
+
+}  // namespace
+
+TEST(ImagePackDouble, NamesRatiosAndAreaArithmetic)
+{
+    const std::pair<const char*, const char*> Names[] = {
+        {"bg.png", "bg@2x.png"},           {"img/bg.bmp", "img/bg@2x.bmp"}, {"BG.PNG", "BG@2x.PNG"},
+        {"my.skin/bg", "my.skin/bg@2x"},   {"a.b.png", "a.b@2x.png"},       {"noext", "noext@2x"},
+        {"img\\bg.bmp", "img\\bg@2x.bmp"}, {".png", ".png@2x"},             {"", ""},
+    };
+    for (const auto& [File, Double] : Names)
+        EXPECT_EQ(DoubleSizeName(File), Double) << File;
+
+    const struct {
+        double Ratio;
+        bool HasDouble;
+        int Scale;
+    } Scales[] = {{1, true, 1}, {2, true, 2}, {2, false, 1}, {1.5, true, 1}, {3, true, 1}, {4, true, 2}, {2.000001, true, 2}};
+    for (const auto& C : Scales)
+        EXPECT_EQ(ArtScale(C.Ratio, C.HasDouble), C.Scale) << C.Ratio << " " << C.HasDouble;
+
+    const std::pair<double, double> Factors[] = {{1, 1}, {1.25, 1}, {1.5, 2}, {1.75, 2}, {2, 2}, {2.5, 3}, {0.5, 1}, {std::nan(""), 1}};
+    for (const auto& [Factor, Whole] : Factors)
+        EXPECT_EQ(WholeScaleFactor(Factor), Whole) << Factor;
+
+    EXPECT_EQ(ScaledRect(QRect(3, 4, 5, 6), 2), QRect(6, 8, 10, 12));
+    EXPECT_EQ(ScaledRect(QRect(-3, 0, 1, 1), 2), QRect(-6, 0, 2, 2));
+    EXPECT_EQ(ScaledRect(QRect(3, 4, 5, 6), 1), QRect(3, 4, 5, 6));
+    // A frame at the far end of the coordinate range does not wrap round.
+    const QRect Far = ScaledRect(QRect(std::numeric_limits<int>::max() - 10, 0, 5, 5), 2);
+    EXPECT_GT(Far.x(), 0);
+    EXPECT_GE(Far.width(), 0);
+    EXPECT_TRUE(FitsAsDouble(QSize(6, 4), QSize(12, 8)));
+    EXPECT_FALSE(FitsAsDouble(QSize(6, 4), QSize(12, 9)));
+    EXPECT_FALSE(FitsAsDouble(QSize(6, 4), QSize(6, 4)));
+}
+
+// Without a double picture, ratio 2 draws every bitmap pixel as a block of
+// whole screen pixels: a one-pixel checkerboard stays one, never grey.
+TEST(ImagePackDouble, RatioTwoWithoutDoubleDrawsWholeBlocks)
+{
+    auto Checker = std::make_shared<QImage>(4, 4, QImage::Format_RGB32);
+    for (int Y = 0; Y < 4; ++Y)
+        for (int X = 0; X < 4; ++X)
+            Checker->setPixel(X, Y, (X + Y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const struct {
+        const char* What;
+        TResizeMode Resize;
+        bool Masked;
+        QRect Dest;
+        int Block;  // screen pixels per bitmap pixel
+        bool Tiled;
+    } Cases[] = {
+        {"none", TResizeMode::None, false, QRect(0, 0, 4, 4), 2, false},
+        {"none, masked", TResizeMode::None, true, QRect(0, 0, 4, 4), 2, false},
+        {"stretch to twice", TResizeMode::Stretch, false, QRect(0, 0, 8, 8), 4, false},
+        {"tile", TResizeMode::Tile, false, QRect(0, 0, 8, 8), 2, true},
+    };
+    for (const auto& C : Cases) {
+        TImagePack Pack(Checker);
+        Pack.AddFrame(0, 0, 4, 4);
+        Pack.Resize = C.Resize;
+        if (C.Masked)
+            Pack.SetMask(RGBColor(255, 0, 255));  // a colour the bitmap does not have
+        const QImage Out = DrawAt(Pack, 0, QSize(8, 8), C.Dest, 2);
+        int Wrong = 0;
+        for (int Y = 0; Y < C.Dest.height() * 2; ++Y)
+            for (int X = 0; X < C.Dest.width() * 2; ++X) {
+                const int Sx = X / C.Block, Sy = Y / C.Block;
+                Wrong += Out.pixel(X, Y) != Checker->pixel(C.Tiled ? Sx % 4 : Sx, C.Tiled ? Sy % 4 : Sy);
+            }
+        EXPECT_EQ(Wrong, 0) << C.What;
+    }
+}
+
+// With a double picture, ratio 2 shows it pixel for pixel from the area at
+// twice the coordinates; other ratios keep to the bitmap.
+TEST(ImagePackDouble, RatioTwoDrawsTheDoublePicturePixelForPixel)
+{
+    auto Plain = Bitmap(6, 6, qRgb(200, 0, 0));
+    auto Double = Distinct(12, 12);
+    const QRgb Key = Double->pixel(5, 1);
+
+    TImagePack None(Plain, Double);
+    None.AddFrame(2, 0, 2, 2);
+    const QImage Out = DrawAt(None, 0, QSize(6, 6), QRect(1, 1, 2, 2), 2);
+    int Wrong = 0;
+    for (int Y = 0; Y < 4; ++Y)
+        for (int X = 0; X < 4; ++X)
+            Wrong += Out.pixel(2 + X, 2 + Y) != Double->pixel(4 + X, Y);
+    EXPECT_EQ(Wrong, 0);
+    EXPECT_EQ(Out.pixel(1, 1), qRgb(1, 2, 3));
+    EXPECT_EQ(Out.pixel(6, 6), qRgb(1, 2, 3));
+
+    // The mask colour is cut where the double picture has it.
+    TImagePack Masked(Plain, Double);
+    Masked.AddFrame(2, 0, 2, 2);
+    Masked.SetMask(FromQRgb(Key));
+    const QImage Cut = DrawAt(Masked, 0, QSize(6, 6), QRect(0, 0, 2, 2), 2);
+    EXPECT_EQ(Cut.pixel(1, 1), qRgb(1, 2, 3));
+    EXPECT_EQ(Cut.pixel(0, 1), Double->pixel(4, 1));
+
+    // A split frame keeps its corners one to one: 3 x 3 skin pixels at the
+    // top left, 2 x 2 at the bottom right (skin pixels 8 and 9 of 10).
+    TImagePack Split(Plain, Double);
+    Split.AddFrame(0, 0, 6, 6);
+    Split.Resize = TResizeMode::Split;
+    Split.Center = QPoint(3, 3);
+    const QImage Framed = DrawAt(Split, 0, QSize(10, 10), QRect(0, 0, 10, 10), 2);
+    Wrong = 0;
+    for (int Y = 0; Y < 6; ++Y)
+        for (int X = 0; X < 6; ++X) {
+            Wrong += Framed.pixel(X, Y) != Double->pixel(X, Y);
+            if (X < 4 && Y < 4)
+                Wrong += Framed.pixel(16 + X, 16 + Y) != Double->pixel(8 + X, 8 + Y);
+        }
+    EXPECT_EQ(Wrong, 0);
+
+    // Ratios 1 and 3 draw the bitmap.
+    EXPECT_EQ(DrawAt(None, 0, QSize(6, 6), QRect(0, 0, 2, 2), 1).pixel(1, 1), qRgb(200, 0, 0));
+    EXPECT_EQ(DrawAt(None, 0, QSize(6, 6), QRect(0, 0, 2, 2), 3).pixel(5, 5), qRgb(200, 0, 0));
+}
+
+TEST(ImagePackDouble, BlendAtRatioTwoMixesTheDoublePictures)
+{
+    auto Plain = Bitmap(4, 1, qRgb(200, 0, 0));
+    auto Double = Distinct(8, 2);
+    TImagePack Pack(Plain, Double);
+    Pack.AddFrame(0, 0, 1, 1);
+    Pack.AddFrame(2, 0, 1, 1);
+    QImage Canvas(QSize(2, 2) * 2, QImage::Format_RGB32);
+    Canvas.fill(qRgb(7, 7, 7));
+    Canvas.setDevicePixelRatio(2);
+    QPainter Painter(&Canvas);
+    Pack.BlendFrames(0, 1, Painter, 255);
+    Painter.end();
+    for (int Y = 0; Y < 2; ++Y)
+        for (int X = 0; X < 2; ++X)
+            EXPECT_EQ(Canvas.pixel(X, Y), Double->pixel(4 + X, Y)) << X << "," << Y;
+    EXPECT_EQ(Canvas.pixel(2, 2), qRgb(7, 7, 7));
 }

@@ -96,6 +96,7 @@ protected:
 
     struct TImage {
         std::shared_ptr<QImage> Bitmap;
+        QImage Double;
         std::map<std::string, std::unique_ptr<TImagePack>> Areas;  // by lower-case id
     };
     struct TState {
@@ -117,6 +118,11 @@ protected:
             QByteArray Bytes(static_cast<qsizetype>(Member->Size()), '\0');
             Member->Read(Bytes.data(), Bytes.size());
             Image.Bitmap->loadFromData(Bytes);
+        }
+        if (auto Member = S->Pack->Open(DoubleSizeName(Element.AttributeValue("file")))) {
+            QByteArray Bytes(static_cast<qsizetype>(Member->Size()), '\0');
+            Member->Read(Bytes.data(), Bytes.size());
+            Image.Double.loadFromData(Bytes);
         }
         for (const auto& Area : Element.Children) {
             if (!SameText(Area->Name, "AREA"))
@@ -183,8 +189,10 @@ TEST_F(DefSkin, ArchiveMembersCarryTheirSizesAndAreAllUsed)
 {
     std::set<std::string> Referenced{"interface.xml"};
     for (const auto& Child : Root().Children)
-        if (SameText(Child->Name, "IMAGE"))
+        if (SameText(Child->Name, "IMAGE")) {
             Referenced.insert(Lower(Child->AttributeValue("file")));
+            Referenced.insert(Lower(DoubleSizeName(Child->AttributeValue("file"))));
+        }
     ASSERT_FALSE(S->Pack->Zip().Entries().empty());
     for (const TZIPEntry& Entry : S->Pack->Zip().Entries()) {
         // Bit 3 would defer the sizes to a data descriptor after the data.
@@ -316,6 +324,30 @@ TEST_F(DefSkin, BitmapsDecodeAndAreasLieOnThem)
                             Pack->Center.y() < Size.height() - 1)
                     << Id << "." << AreaId << " split point";
             }
+        }
+    }
+}
+
+// High-density screens draw from the double-size sheets; a window's shape
+// comes from the bitmap's mask, so the double sheet must be cut exactly
+// where the bitmap is: each mask pixel a 2 x 2 block of mask pixels.
+TEST_F(DefSkin, DoubleSheetsFitTheirBitmapsAndTheirMasks)
+{
+    for (const auto& [Id, Image] : S->Images) {
+        ASSERT_TRUE(FitsAsDouble(Image.Bitmap->size(), Image.Double.size())) << "IMAGE " << Id;
+        for (const auto& [AreaId, Pack] : Image.Areas) {
+            if (!Pack->Masked)
+                continue;
+            const QRgb Key = ToQColor(Pack->MaskColor).rgb();
+            int Mismatches = 0;
+            for (const QRect& Frame : Pack->Frames)
+                for (int Y = Frame.top(); Y <= Frame.bottom(); ++Y)
+                    for (int X = Frame.left(); X <= Frame.right(); ++X) {
+                        const bool Cut = (Image.Bitmap->pixel(X, Y) | 0xff000000) == Key;
+                        for (int D = 0; D < 4; ++D)
+                            Mismatches += ((Image.Double.pixel(2 * X + D % 2, 2 * Y + D / 2) | 0xff000000) == Key) != Cut;
+                    }
+            EXPECT_EQ(Mismatches, 0) << Id << "." << AreaId;
         }
     }
 }
