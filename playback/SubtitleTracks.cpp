@@ -164,3 +164,20 @@ int OnScreenPixelSize(int Height)
         Height = 576;
     return std::max(12, Height / 14);
 }
+
+TSubtitleTracks::TShownText TSubtitleTracks::TextAt(int64_t StreamMs) const
+{
+    std::lock_guard Guard(FLock);
+    TShownText Text;
+    if (FShown < 0)
+        return Text;
+    const std::vector<const TSubtitleCue*> Cues = FTracks[static_cast<size_t>(FShown)].Cues.CuesAt(StreamMs - FOffset);
+    for (const TSubtitleCue* Cue : Cues) {
+        const bool Top = Cue->Alignment >= 7;
+        std::string& Markup = Top ? Text.TopMarkup : Text.Markup;
+        if (Markup.empty())
+            (Top ? Text.TopRelativeSize : Text.RelativeSize) = Cue->RelativeSize;
+        Markup += (Markup.empty() ? "" : "\n") + Cue->Markup;
+    }
+    return Text;
+}

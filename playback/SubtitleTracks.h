@@ -50,6 +50,17 @@ public:
 
     // The text shown at a stream time, in Pango markup; "" for none.
     std::string MarkupAt(int64_t StreamMs) const;
+    // The same split by where it stands: a styled file's cues may stand at
+    // the top, and be larger or smaller than the usual size (the first cue
+    // of each place sets its size).
+    struct TShownText {
+        std::string Markup;  // at the bottom
+        double RelativeSize = 1.0;
+        std::string TopMarkup;
+        double TopRelativeSize = 1.0;
+        bool operator==(const TShownText&) const = default;
+    };
+    TShownText TextAt(int64_t StreamMs) const;
 
 private:
     struct TTrack {

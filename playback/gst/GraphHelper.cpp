@@ -645,53 +645,70 @@ struct TGraphHelper::TImpl {
         Drain(Pad);
     }
 
-    // What the subtitle overlay's probe keeps between pictures.
+    // What the subtitle overlays' probe keeps between pictures.
     struct TSubtitleDrawing {
         std::shared_ptr<TSubtitleTracks> Tracks;
         TSubtitleLook Look;
-        GstElement* Overlay = nullptr;  // owns the pad the probe sits on
-        std::string Shown;
+        // Owned by the chain, which owns the pad the probe sits on.
+        GstElement* Bottom = nullptr;
+        GstElement* Top = nullptr;
+        TSubtitleTracks::TShownText Shown;
         int Height = 0;
     };
 
-    // Before each picture reaches the overlay: the text of its time, and
-    // the font at the picture's scale once its height is known.
+    // One overlay's text and font, when they changed.
+    static void DrawText(GstElement* Overlay, const TSubtitleLook& Look, int Height, const std::string& Markup,
+                         const std::string& Was, double Size, double SizeWas, bool HeightChanged)
+    {
+        if (HeightChanged || Size != SizeWas) {
+            TSubtitleLook Sized = Look;
+            Sized.Size = static_cast<int>(Look.Size * Size + 0.5);
+            const std::string Font = SubtitleFont(Sized, Height);
+            g_object_set(Overlay, "font-desc", Font.c_str(), "color", SubtitleArgb(Look), nullptr);
+        }
+        if (Markup != Was)
+            g_object_set(Overlay, "text", Markup.c_str(), nullptr);
+    }
+
+    // Before each picture reaches the overlays: the texts of its time, and
+    // the fonts at the picture's scale.
     static GstPadProbeReturn DrawSubtitle(GstPad* Pad, GstPadProbeInfo* Info, gpointer Data)
     {
         auto* Drawing = static_cast<TSubtitleDrawing*>(Data);
         GstBuffer* Buffer = GST_PAD_PROBE_INFO_BUFFER(Info);
         if (!Buffer || !GST_BUFFER_PTS_IS_VALID(Buffer))
             return GST_PAD_PROBE_OK;
-        if (TCapsPtr Caps{gst_pad_get_current_caps(Pad)}) {
-            int Height = 0;
-            if (gst_structure_get_int(gst_caps_get_structure(Caps.get(), 0), "height", &Height) && Height > 0
-                && Height != Drawing->Height) {
-                Drawing->Height = Height;
-                const std::string Font = SubtitleFont(Drawing->Look, Height);
-                g_object_set(Drawing->Overlay, "font-desc", Font.c_str(), "color", SubtitleArgb(Drawing->Look),
-                             nullptr);
-            }
-        }
         const int64_t Ms = StreamTimeMs(Pad, GST_BUFFER_PTS(Buffer));
-        std::string Text = Ms >= 0 ? Drawing->Tracks->MarkupAt(Ms) : std::string();
-        if (Text != Drawing->Shown) {
-            LogWrite("TGraphHelper:subtitle at " + std::to_string(Ms) + " ms: " + (Text.empty() ? "cleared" : "shown"));
-            Drawing->Shown = std::move(Text);
-            g_object_set(Drawing->Overlay, "text", Drawing->Shown.c_str(), nullptr);
-        }
+        TSubtitleTracks::TShownText Text = Ms >= 0 ? Drawing->Tracks->TextAt(Ms) : TSubtitleTracks::TShownText();
+        int Height = Drawing->Height;
+        if (TCapsPtr Caps{gst_pad_get_current_caps(Pad)})
+            gst_structure_get_int(gst_caps_get_structure(Caps.get(), 0), "height", &Height);
+        const bool HeightChanged = Height != Drawing->Height;
+        const TSubtitleTracks::TShownText& Was = Drawing->Shown;
+        if ((Text.Markup + Text.TopMarkup).empty() != (Was.Markup + Was.TopMarkup).empty())
+            LogWrite("TGraphHelper:subtitle at " + std::to_string(Ms) + " ms: "
+                     + ((Text.Markup + Text.TopMarkup).empty() ? "cleared" : "shown"));
+        DrawText(Drawing->Bottom, Drawing->Look, Height, Text.Markup, Was.Markup, Text.RelativeSize, Was.RelativeSize,
+                 HeightChanged);
+        DrawText(Drawing->Top, Drawing->Look, Height, Text.TopMarkup, Was.TopMarkup, Text.TopRelativeSize,
+                 Was.TopRelativeSize, HeightChanged);
+        Drawing->Height = Height;
+        Drawing->Shown = std::move(Text);
         return GST_PAD_PROBE_OK;
     }
 
     void DrawSubtitlesIn(GstElement* Chain)
     {
-        TElementPtr Overlay(gst_bin_get_by_name(GST_BIN(Chain), VideoSubtitlesName));
-        TPadPtr In(Overlay ? gst_element_get_static_pad(Overlay.get(), "video_sink") : nullptr);
-        if (!In || !Subtitles)
+        TElementPtr Bottom(gst_bin_get_by_name(GST_BIN(Chain), VideoSubtitlesName));
+        TElementPtr Top(gst_bin_get_by_name(GST_BIN(Chain), VideoTopSubtitlesName));
+        TPadPtr In(Bottom ? gst_element_get_static_pad(Bottom.get(), "video_sink") : nullptr);
+        if (!In || !Top || !Subtitles)
             return;
         auto Drawing = std::make_unique<TSubtitleDrawing>();
         Drawing->Tracks = Subtitles;
         Drawing->Look = SubtitleLook;
-        Drawing->Overlay = Overlay.get();
+        Drawing->Bottom = Bottom.get();
+        Drawing->Top = Top.get();
         gst_pad_add_probe(In.get(), GST_PAD_PROBE_TYPE_BUFFER, &TImpl::DrawSubtitle, Drawing.release(),
                           [](gpointer Data) { delete static_cast<TSubtitleDrawing*>(Data); });
     }

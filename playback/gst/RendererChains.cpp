@@ -278,6 +278,7 @@ TChainBuild MakeVideoChain(GstElement* Sink)
          {"videoflip", VideoFlipName},
          {"videobalance", VideoBalanceName},
          {"textoverlay", VideoSubtitlesName},
+         {"textoverlay", VideoTopSubtitlesName},
          {"textoverlay", VideoTextName},
          {"videoscale", nullptr}},
         Build.FailedStep);
@@ -290,7 +291,8 @@ TChainBuild MakeVideoChain(GstElement* Sink)
     // window, zoomed and in full screen alike; an outline keeps light text
     // readable on a light picture.
     SetUpTextOverlay(Elements[3], "bottom", "center");
-    SetUpTextOverlay(Elements[4], "top", "left");
+    SetUpTextOverlay(Elements[4], "top", "center");
+    SetUpTextOverlay(Elements[5], "top", "left");
     gst_bin_add(GST_BIN(Build.Bin.get()), Sink);
     if (!gst_element_link(Elements.back(), Sink)) {
         Build.FailedStep = "Element.Link(videoscale," + FactoryName(Sink) + ")";

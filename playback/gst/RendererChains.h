@@ -25,6 +25,7 @@ inline constexpr const char* AudioFormatName = "mixformat";
 inline constexpr const char* VideoBalanceName = "balance";
 inline constexpr const char* VideoFlipName = "turn";
 inline constexpr const char* VideoSubtitlesName = "subtitles";
+inline constexpr const char* VideoTopSubtitlesName = "topsubtitles";
 inline constexpr const char* VideoTextName = "onscreentext";
 
 // The sound output every audio chain feeds: audiomixer ! capsfilter !
@@ -53,7 +54,8 @@ void SetMixFormat(GstElement* OutputBin, const GstCaps* FirstStream);
 TChainBuild MakeAudioChain(int Index);
 
 // videoconvert ! videoflip ! videobalance ! textoverlay (subtitles) !
-// textoverlay (the on-screen text) ! videoscale ! Sink as a bin
+// textoverlay (subtitles that stand at the top) ! textoverlay (the
+// on-screen text) ! videoscale ! Sink as a bin
 // named "videorenderer" with a ghost pad "sink". The flip turns the picture
 // as the stream's "image-orientation" tag says (a phone's upright film is
 // stored on its side), so both outputs, the window and the frames, show it

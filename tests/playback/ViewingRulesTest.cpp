@@ -135,6 +135,31 @@ TEST(SubtitleTracks, OffsetShiftsEveryCue)
     }
 }
 
+TEST(SubtitleTracks, StyledCuesSayWhereTheyStand)
+{
+    TTempFolder Folder;
+    const std::string Ass = Folder.File("film.ass");
+    std::ofstream(Ass, std::ios::binary)
+        << "[Script Info]\nPlayResY: 288\n\n[V4+ Styles]\n"
+           "Format: Name, Fontname, Fontsize, PrimaryColour, Bold, Italic, Alignment\n"
+           "Style: Default,Sans,20,&H00FFFFFF,0,0,2\nStyle: Sign,Sans,40,&H0000FFFF,-1,0,8\n\n[Events]\n"
+           "Format: Layer, Start, End, Style, Text\n"
+           "Dialogue: 0,0:00:01.00,0:00:02.00,Default,Below\n"
+           "Dialogue: 0,0:00:03.00,0:00:04.00,Sign,Above, larger\n";
+    TSubtitleTracks Tracks;
+    ASSERT_EQ(Tracks.AddFiles({Ass}, TSubtitleReading()), 1);
+    Tracks.ShowFirst();
+    const TSubtitleTracks::TShownText Below = Tracks.TextAt(1500);
+    EXPECT_NE(Below.Markup.find("Below"), std::string::npos);
+    EXPECT_EQ(Below.TopMarkup, "");
+    EXPECT_DOUBLE_EQ(Below.RelativeSize, 1.0);
+    const TSubtitleTracks::TShownText Above = Tracks.TextAt(3500);
+    EXPECT_NE(Above.TopMarkup.find("Above, larger"), std::string::npos);
+    EXPECT_EQ(Above.Markup, "");
+    EXPECT_DOUBLE_EQ(Above.TopRelativeSize, 2.0);
+    EXPECT_EQ(Tracks.TextAt(2500), TSubtitleTracks::TShownText());
+}
+
 TEST(SubtitleTracks, NoTracksNextStaysNone)
 {
     TSubtitleTracks Tracks;
