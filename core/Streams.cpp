@@ -43,6 +43,28 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count)
     return Count;
 }
 
+int64_t TMemoryViewStream::Read(void* Buffer, int64_t Count)
+{
+    const int64_t Available = Size() - FPosition;
+    const int64_t N = std::clamp<int64_t>(Count, 0, std::max<int64_t>(Available, 0));
+    if (N > 0) {
+        std::memcpy(Buffer, FBytes.data() + FPosition, static_cast<size_t>(N));
+        FPosition += N;
+    }
+    return N;
+}
+
+int64_t TMemoryViewStream::Seek(int64_t Offset, TSeekOrigin Origin)
+{
+    int64_t Base = 0;
+    if (Origin == TSeekOrigin::Current)
+        Base = FPosition;
+    else if (Origin == TSeekOrigin::End)
+        Base = Size();
+    FPosition = std::max<int64_t>(Base + Offset, 0);
+    return FPosition;
+}
+
 int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
     int64_t Base = 0;

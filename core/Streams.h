@@ -80,9 +80,27 @@ private:
     int FHandle = -1;
 };
 
+// A read-only stream over bytes that outlive it (an embedded resource in
+// the program's own image): reading it copies nothing up front.
+class TMemoryViewStream : public TStream {
+public:
+    explicit TMemoryViewStream(std::string_view Bytes) : FBytes(Bytes) {}
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override { return static_cast<int64_t>(FBytes.size()); }
+
+private:
+    std::string_view FBytes;
+    int64_t FPosition = 0;
+};
+
 // Opens an embedded data resource ("Prefs", "Keyboard", "LangEn", "LangRu",
 // "DefSkin") as a memory stream; none when there is no such resource.
 std::unique_ptr<TMemoryStream> OpenResource(std::string_view Name);
+// The same without a copy where the resource is stored uncompressed (the
+// built-in skin, megabytes of sheets read at every start).
+std::unique_ptr<TStream> ViewResource(std::string_view Name);
 
 // Reads the whole of a file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& Path, std::vector<uint8_t>& Bytes);

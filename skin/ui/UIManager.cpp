@@ -139,7 +139,7 @@ void TUIManager::UnregisterEntities()
 
 void TUIManager::LoadDefaultSkin()
 {
-    auto Resource = OpenResource("DefSkin");
+    auto Resource = ViewResource("DefSkin");
     DefaultSkin->LoadFromZIP(Resource.get());
 }
 

@@ -79,12 +79,15 @@ bool WriteArchive(const std::string& Path, const std::string& Description, const
             return false;
         TZipWriter Zip(File.get());
         Ok = Zip.AddMember("interface.xml", Description, TZipMethod::Deflated);
-        // Each sheet and its double-size picture for high-density screens.
+        // Each sheet and its double-size picture for high-density screens,
+        // stored as they are: the player reads them from its own memory at
+        // every start, where inflating them cost more than the rest of the
+        // skin's load.
         for (const TSheet& S : Sheets)
             for (const auto& [Name, Picture] : {std::pair{S.File, &S.Bitmap}, std::pair{DoubleSizeName(S.File), &S.Double}}) {
                 const QByteArray Bytes = EncodeBMP(*Picture);
                 Ok = Ok && !Bytes.isEmpty() &&
-                     Zip.AddMember(Name, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), TZipMethod::Deflated);
+                     Zip.AddMember(Name, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())), TZipMethod::Stored);
             }
         Ok = Ok && Zip.Finish();
     }
