@@ -42,8 +42,8 @@ constexpr GstClockTime StreamPrerollTimeout = 20 * GST_SECOND;
 // The network source gives up a connection or a read that sends nothing
 // for this long (seconds), so a stalled server ends as an error.
 constexpr guint StreamReadTimeout = 10;
-// What the queue behind a network source holds before playing goes on:
-// a few seconds, so a short stall does not stop the sound.
+// What decodebin's queues hold of a network stream before playing goes
+// on: a few seconds, so a short stall does not stop the sound.
 constexpr guint64 StreamBufferTime = 3 * GST_SECOND;
 constexpr guint StreamBufferBytes = 4 * 1024 * 1024;
 // A graph that is let go (a new file, a cancelled load, the end) is stopped
@@ -1912,6 +1912,7 @@ bool TGraphHelper::Seekable()
 
 void TGraphHelper::Stop()
 {
+    FImpl->WantPlaying = false;
     // Started again from READY, the graph plays at normal speed until the
     // rate is sought again once it has prerolled.
     if (FImpl->SetState(GST_STATE_READY, "Pipeline.SetState(READY)"))
