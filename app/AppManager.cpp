@@ -1,5 +1,6 @@
 #include "AppManager.h"
 
+#include "AddressDialog.h"
 #include "AppCommands.h"
 #include "CommandLine.h"
 #include "GraphHelper.h"
@@ -28,6 +29,8 @@
 #include "ViewingCommands.h"
 #include "XErrors.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QTimer>
 #include <algorithm>
@@ -131,6 +134,8 @@ void TAppManager::RegisterEntities()
     Viewing = std::make_unique<TViewingCommands>(*Entities, *Settings, [this] { return Media ? Media->Player() : nullptr; },
                                                  *OnScreen);
     Entities->SetEntity("Application.PowerOff", std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppManager::DoPowerOff)));
+    Entities->SetEntity("Application.OpenAddress",
+                        std::make_unique<TBaseEntity>(0, 0, 0, TEntityEvent(this, &TAppManager::DoOpenAddress)));
     Entities->SetEntity("Audio.Volume", std::make_unique<TBaseEntity>(0, Settings->ReadInteger("Audio.Volume"), 100,
                                                                       TEntityEvent(this, &TAppManager::DoVolume)));
     Entities->Invoke("Audio.Volume");
@@ -225,6 +230,7 @@ void TAppManager::UnregisterEntities()
     Entities->DeleteEntity("Config.Window.Tray");
     Entities->DeleteEntity("Application.Build");
     Entities->DeleteEntity("Application.PowerOff");
+    Entities->DeleteEntity("Application.OpenAddress");
     Settings->WriteInteger("Audio.Volume", static_cast<int32_t>(Entities->GetValue("Audio.Volume")));
     Entities->DeleteEntity("Audio.Volume");
     Entities->DeleteEntity("Audio.VolumeUp");
@@ -264,6 +270,28 @@ void TAppManager::DoPowerOff(TEntityHolder*)
         return;
     }
     Entities->Execute("Application.Exit");
+}
+
+std::string TAppManager::AskAddress()
+{
+    TAddressDialogTexts Texts;
+    Texts.Caption = Translate("Text.OpenAddress");
+    Texts.Prompt = Translate("Text.OpenAddressPrompt");
+    Texts.Refused = Translate("Text.OpenAddressRefused");
+    // An address just copied is most likely the one to open.
+    const std::string Copied = QGuiApplication::clipboard()->text().trimmed().toStdString();
+    return AskStreamAddress(Texts, IsStreamAddress(Copied) ? Copied : std::string());
+}
+
+void TAppManager::DoOpenAddress(TEntityHolder*)
+{
+    const std::string Address = AskAddress();
+    if (Address.empty())
+        return;
+    LogWrite("TAppManager.OpenAddress(" + Address + ")");
+    // Added to the list and played, as a file the desktop opens; the list
+    // the user made stays.
+    Entities->Execute("PlayList.PlayFile(" + Address + ")");
 }
 
 std::optional<std::string> TAppManager::PowerOffMachine()

@@ -96,9 +96,13 @@ public:
     virtual std::unique_ptr<TPlayer> MakeEngine(TEngineKind Kind);
     // The playlist's file dialogs (tests answer them themselves).
     virtual std::unique_ptr<TPlayListDialogs> MakePlayListDialogs();
+    // Asks for a network stream's address; empty when cancelled (tests
+    // answer it themselves).
+    virtual std::string AskAddress();
 
 protected:
     void DoPowerOff(TEntityHolder* Sender);
+    void DoOpenAddress(TEntityHolder* Sender);
     void DoVolume(TEntityHolder* Sender);
     void DoVolumeStep(TEntityHolder* Sender);
     void DoMute(TEntityHolder* Sender);

@@ -7,6 +7,7 @@
 #include "MediaInfo.h"
 #include "MultiLog.h"
 #include "PListReport.h"
+#include "Paths.h"
 #include "Streams.h"
 
 #include <cerrno>
@@ -227,6 +228,14 @@ int RunBuiltIn(const std::vector<std::string>& Files)
     int Code = 0;
     bool First = true;
     for (const std::string& Path : Files) {
+        // A stream is not read: its address says what it is.
+        if (IsStreamAddress(Path)) {
+            if (!First)
+                Print("\n");
+            First = false;
+            Print(Path + "\n  Format:    stream\n");
+            continue;
+        }
         if (const std::string Reason = CannotRead(Path); !Reason.empty()) {
             ReportUnreadable(Path, Reason);
             Code = 1;
@@ -270,6 +279,12 @@ int RunTemplate(const std::string& TemplatePath, const std::vector<std::string>&
     int Code = 0;
     Print(Parts.Header);
     for (size_t I = 0; I < Files.size(); ++I) {
+        if (IsStreamAddress(Files[I])) {
+            // Its row says "stream" and nothing read from it.
+            if (Parts.HasEntries)
+                Print(Report.EntryText(Files[I], static_cast<int64_t>(I) + 1));
+            continue;
+        }
         if (const std::string Reason = CannotRead(Files[I]); !Reason.empty()) {
             ReportUnreadable(Files[I], Reason);
             Code = 1;

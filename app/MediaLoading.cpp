@@ -20,7 +20,7 @@ struct TReasonText {
     const char* English;
     const char* Short;
 };
-constexpr std::array<TReasonText, 11> ReasonTexts{{
+constexpr std::array<TReasonText, 13> ReasonTexts{{
     {LoadReason::Failed, "File \"%s\" can not be loaded.", "could not be loaded"},
     {LoadReason::NotFound, "\"%s\" was not found.", "not found"},
     {LoadReason::NotMedia, "\"%s\" is not a media file.", "damaged or not a media file"},
@@ -30,10 +30,13 @@ constexpr std::array<TReasonText, 11> ReasonTexts{{
     {LoadReason::MissingDecoder, "No decoder on this computer can play \"%s\".",
      "needs a decoder that is not installed"},
     {LoadReason::DiscUnplayable, "The disc \"%s\" cannot be played.", "cannot be played"},
+    {LoadReason::NoConnection, "\"%s\" cannot be reached: its server does not answer or refuses it.",
+     "cannot be reached"},
     {LoadReason::PlayDecoder, "\"%s\" stopped playing: its picture or sound could not be decoded.", "stopped playing"},
     {LoadReason::PlayRead, "\"%s\" stopped playing: the file could no longer be read.", "stopped playing"},
     {LoadReason::PlayOutput, "\"%s\" stopped playing: the sound or picture output failed.", "stopped playing"},
     {LoadReason::PlayFailed, "\"%s\" stopped playing because of an error.", "stopped playing"},
+    {LoadReason::StreamLost, "\"%s\" stopped playing: the connection to the stream was lost.", "stopped playing"},
 }};
 
 const TReasonText& ReasonRow(std::string_view Key)
@@ -76,6 +79,8 @@ constexpr size_t SkippedNamed = 3;
 // The name a user knows the medium by: a disc by its folder.
 std::string DisplayName(const std::string& FileName)
 {
+    if (IsStreamAddress(FileName))
+        return std::string(StreamDisplayName(FileName));
     if (ChooseEngine(FileName) == TEngineKind::DVD)
         return DiscTitle(FileName);
     return std::string(ExtractFileName(FileName));
@@ -85,6 +90,10 @@ std::string DisplayName(const std::string& FileName)
 
 TEngineKind ChooseEngine(const std::string& FileName)
 {
+    // A network stream is played by the main engine whatever its address
+    // ends in: "http://host/clip.mov" is no QuickTime file on disk.
+    if (IsStreamAddress(FileName))
+        return TEngineKind::DirectShow;
     const std::string Ext = UpperFileExt(FileName);
     if (Ext == ".IFO")
         return TEngineKind::DVD;
@@ -180,12 +189,15 @@ void TMediaLoading::RegisterEntities()
     // The play button follows the player whoever changes it: the end of a
     // film pauses through the queue, a skin may bind "Player.Pause" itself.
     Entities().Subscribe("Player.Play", TEntityEvent(this, &TMediaLoading::OnPlayStateChanged));
+    // An internet radio names each song as it comes: the window's title follows.
+    Entities().Subscribe("Player.Title", TEntityEvent(this, &TMediaLoading::OnTitleChanged));
 }
 
 void TMediaLoading::UnregisterEntities()
 {
     FreePlayer();
     Entities().Unsubscribe("Player.Play", TEntityEvent(this, &TMediaLoading::OnPlayStateChanged));
+    Entities().Unsubscribe("Player.Title", TEntityEvent(this, &TMediaLoading::OnTitleChanged));
     Entities().DeleteEntity("Application.OpenPlayPause");
     Entities().DeleteEntity("Application.LoadFromPlayList");
     Entities().DeleteEntity("Application.LoadOutcome");
@@ -367,6 +379,15 @@ void TMediaLoading::OnPlayStateChanged(TEntityHolder*)
     // does not repeat for every tick of an unchanged state.
     if (Entities().GetValue("Application.OpenPlayPause") != Entities().GetValue("Player.Play"))
         MirrorPlayState();
+}
+
+void TMediaLoading::OnTitleChanged(TEntityHolder*)
+{
+    if (FState != TSessionState::Playing)
+        return;
+    const std::string Title = Entities().GetText("Player.Title");
+    if (!Title.empty() && Title != Entities().GetText("Application.Title"))
+        Entities().SetText("Application.Title", Title);
 }
 
 void TMediaLoading::OnOpenPlayPause(TEntityHolder*)

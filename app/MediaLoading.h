@@ -23,6 +23,7 @@ enum class TEngineKind { DirectShow, DVD, QuickTime };
 
 // ".IFO" is a DVD, ".MOV" a QuickTime movie, anything else the main engine;
 // the extension is compared ignoring letter case, the content is not probed.
+// A network address always goes to the main engine.
 TEngineKind ChooseEngine(const std::string& FileName);
 
 // "File "name" can not be loaded." with the name without its folder.
@@ -124,6 +125,7 @@ private:
     TEntityManager& Entities() { return *FContext.Entities; }
     void MirrorPlayState();
     void OnPlayStateChanged(TEntityHolder* Sender);
+    void OnTitleChanged(TEntityHolder* Sender);
     // From the engine: kept, and acted on from the queue.
     void KeepOutcome(const TLoadOutcome& Outcome);
     // "Application.LoadOutcome": the outcome kept, if its session is current.

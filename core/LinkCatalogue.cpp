@@ -27,6 +27,7 @@ constexpr TLinkInfo Catalogue[] = {
     {"Application.LoadFromPlayList", K::Command, 0, "media loading"},
     {"Application.LoadOutcome", K::Command, 0, "media loading (a load's outcome, from the queue)"},
     {"Application.PowerOff", K::Command, 0, "application manager"},
+    {"Application.OpenAddress", K::Command, 0, "application manager"},
     {"Audio.Volume", K::Range, 100, "application manager"},
     {"Audio.VolumeUp", K::Command, 0, "application manager"},
     {"Audio.VolumeDown", K::Command, 0, "application manager"},

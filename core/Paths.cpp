@@ -219,6 +219,29 @@ std::string_view ExtractFileName(std::string_view Path)
     return Slash == std::string_view::npos ? Path : Path.substr(Slash + 1);
 }
 
+bool IsStreamAddress(std::string_view Name)
+{
+    for (const std::string_view Scheme : {std::string_view("http://"), std::string_view("https://")})
+        if (Name.size() > Scheme.size() && SameText(Name.substr(0, Scheme.size()), Scheme))
+            // A host must follow: "http:///x" names nothing to connect to.
+            return Name[Scheme.size()] != '/' && Name.find('\0') == std::string_view::npos;
+    return false;
+}
+
+std::string StreamDisplayName(std::string_view Address)
+{
+    const size_t Scheme = Address.find("://");
+    std::string_view Rest = Scheme == std::string_view::npos ? Address : Address.substr(Scheme + 3);
+    Rest = Rest.substr(0, Rest.find_first_of("?#"));
+    const size_t Slash = Rest.find('/');
+    const std::string_view Host = Rest.substr(0, Slash);
+    std::string_view Path = Slash == std::string_view::npos ? std::string_view() : Rest.substr(Slash);
+    while (!Path.empty() && Path.back() == '/')
+        Path.remove_suffix(1);
+    const std::string_view Last = Path.substr(Path.rfind('/') + 1);
+    return std::string(Last.empty() ? Host : Last);
+}
+
 std::string ExtractFilePath(std::string_view Path)
 {
     const size_t Slash = Path.rfind('/');

@@ -61,6 +61,15 @@ std::string_view ExtractFileName(std::string_view Path);
 std::string ExtractFilePath(std::string_view Path);
 // ASCII upper case of the text from the last "." of the file name, with the dot.
 std::string UpperFileExt(std::string_view Path);
+// A network stream's address: "http://" or "https://" (the scheme in any
+// letter case) followed by a host. Decided by the text alone: nothing is
+// opened, so a report or "--info" can say "stream" without waiting on the
+// network.
+bool IsStreamAddress(std::string_view Name);
+// The name a user knows a stream by before it names itself: the last
+// component of the address's path without query or fragment, else its host
+// ("http://radio.example:8000/" is "radio.example:8000").
+std::string StreamDisplayName(std::string_view Address);
 // Path without the separators ("/" or "\\") it ends with; a lone "/" stays.
 std::string_view WithoutTrailingSlashes(std::string_view Path);
 

@@ -300,7 +300,7 @@ void TMprisPlayer::SetPosition(std::string_view TrackId, int64_t Position)
 
 bool TMprisPlayer::OpenUri(std::string_view Uri)
 {
-    const std::optional<std::string> Path = LocalPathFromUri(Uri);
+    const std::optional<std::string> Path = PlayableFromUri(Uri);
     if (!Path) {
         LogWrite("TMprisPlayer.OpenUri: refused " + std::string(Uri));
         return false;
@@ -426,7 +426,7 @@ public:
     bool HasTrackList() const { return false; }
     QString Identity() const { return "Valmora"; }
     QString DesktopEntry() const { return "valmora"; }
-    QStringList SupportedUriSchemes() const { return {"file"}; }
+    QStringList SupportedUriSchemes() const { return {"file", "http", "https"}; }
     QStringList SupportedMimeTypes() const { return {}; }
 
 public Q_SLOTS:

@@ -142,6 +142,13 @@ std::string FileUriFromPath(std::string_view Path)
     return Uri;
 }
 
+std::optional<std::string> PlayableFromUri(std::string_view Uri)
+{
+    if (IsStreamAddress(Uri))
+        return std::string(Uri);
+    return LocalPathFromUri(Uri);
+}
+
 std::optional<std::string> LocalPathFromUri(std::string_view Uri)
 {
     // A zero byte would cut the path short wherever it is passed on.

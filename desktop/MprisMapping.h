@@ -88,3 +88,7 @@ std::string FileUriFromPath(std::string_view Path);
 // file:// address (no host or "localhost") percent-decoded. None for other
 // schemes, relative paths, malformed escapes and zero bytes, plain or encoded.
 std::optional<std::string> LocalPathFromUri(std::string_view Uri);
+// What an address to open plays: a network stream's address ("http://",
+// "https://") as it is, else the local path LocalPathFromUri gives. None
+// for anything else.
+std::optional<std::string> PlayableFromUri(std::string_view Uri);

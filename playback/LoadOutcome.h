@@ -24,10 +24,12 @@ inline constexpr const char* Unreadable = "Load.Unreadable";        // gone, or 
 inline constexpr const char* NoAnswer = "Load.NoAnswer";            // reading it never came back
 inline constexpr const char* MissingDecoder = "Load.MissingDecoder";// nothing here decodes it
 inline constexpr const char* DiscUnplayable = "Load.DiscUnplayable";// a disc that cannot be played
+inline constexpr const char* NoConnection = "Load.NoConnection";    // a stream's server cannot be reached
 inline constexpr const char* PlayDecoder = "Play.DecoderFailed";    // decoding broke off
 inline constexpr const char* PlayRead = "Play.ReadFailed";          // the file could no longer be read
 inline constexpr const char* PlayOutput = "Play.OutputFailed";      // the sound or picture output failed
 inline constexpr const char* PlayFailed = "Play.Failed";            // anything else
+inline constexpr const char* StreamLost = "Play.StreamLost";        // a stream's connection dropped
 }  // namespace LoadReason
 
 struct TLoadOutcome {

@@ -3,6 +3,7 @@
 #include "AVIParser.h"
 #include "MediaInfoMpeg.h"
 #include "MultiLog.h"
+#include "Paths.h"
 #include "StreamByteSource.h"
 #include "TextStream.h"
 #include "TextUtils.h"
@@ -262,6 +263,15 @@ void TMediaInfo::RetreiveInfo()
     OtherStreams.clear();
     Broken = false;
     FileName = FSourceName;
+    // A network stream is named for what it is, never read: a report of
+    // the playlist must not wait on a server, nor download a radio.
+    if (IsStreamAddress(FileName)) {
+        FileFormat = "stream";
+        FileSize = 0;
+        Title = StreamDisplayName(FileName);
+        LogWrite("-TMediaInfo.RetreiveInfo(stream)");
+        return;
+    }
     FileSize = FFile.FileSize();
 
     std::string_view Name = FileName;

@@ -129,6 +129,9 @@ std::string PlayerTitle(const std::string& FileName, const std::string& TagArtis
 
 std::string ReadMediaTitle(const std::string& FileName)
 {
+    // A stream's address is no file here, whatever this folder holds.
+    if (IsStreamAddress(FileName))
+        return StreamDisplayName(FileName);
     auto Stream = TFileStream::Open(FileName, TFileMode::Read);
     if (!Stream)
         return PlayerTitle(FileName, {}, {});
@@ -140,7 +143,7 @@ std::string ReadMediaTitle(const std::string& FileName)
 void TPlayer::CreateEntities()
 {
     TEntityManager& E = Entities();
-    FSeek = std::make_unique<TBaseEntity>(0, 0, GetDuration(), TEntityEvent(this, &TPlayer::OnSeek));
+    FSeek = std::make_unique<TBaseEntity>(0, 0, HasLength() ? GetDuration() : 0, TEntityEvent(this, &TPlayer::OnSeek));
     E.SetEntity("Player.Seek", FSeek.get());
     E.SetEntity("Player.SeekTo", std::make_unique<TStringEntity>("", TEntityEvent(this, &TPlayer::OnSeekTo)));
     E.SetEntity("Player.Position", std::make_unique<TStringEntity>("0:00:00"));
@@ -239,8 +242,16 @@ void TPlayer::OnPause(TEntityHolder*)
 
 void TPlayer::OnSeek(TEntityHolder*)
 {
-    if (!FFileName.empty())
+    if (!FFileName.empty() && SeekAllowed())
         DoSeek(Entities().GetValue("Player.Seek"));
+}
+
+bool TPlayer::SeekAllowed()
+{
+    if (CanSeek())
+        return true;
+    LogWrite("TPlayer.Seek:the medium cannot be seeked in");
+    return false;
 }
 
 void TPlayer::OnFrameKey(TEntityHolder* Sender)
@@ -253,6 +264,9 @@ void TPlayer::OnSeekTo(TEntityHolder*)
     if (FFileName.empty())
         return;
     const std::string Param = Entities().GetText("Player.SeekTo");
+    // A step forward plays on; everything else moves the position.
+    if (!SameText(Param, "+Frame") && !SeekAllowed())
+        return;
     if (SameText(Param, "+Frame")) {
         Pause();
         DoFrameStep();
@@ -282,24 +296,40 @@ void TPlayer::SeekBy(const std::string& Seconds)
     const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
     if (Error != std::errc() || End != Text.data() + Text.size())
         Value = 0;
-    DoSeek(Value * OneSecond + GetPosition());
+    if (SeekAllowed())
+        DoSeek(Value * OneSecond + GetPosition());
 }
 
 void TPlayer::UpdatePosition(TEntityHolder*)
 {
     const bool Loaded = !FFileName.empty();
-    const int64_t Position = Loaded ? GetPosition() : 0;
-    const int64_t Duration = Loaded ? GetDuration() : 0;
+    TTimeDisplay Shown = TimeDisplayFor(Loaded ? GetPosition() : 0, Loaded ? GetDuration() : 0, !Loaded || HasLength(),
+                                        Loaded ? FBufferPercent : 100);
     // What has not changed is not told again: every notification repaints
     // the controls that show it, ten times a second even while paused.
-    if (FSeek->Value != Position || FSeek->Max != Duration) {
-        FSeek->Value = Position;
-        FSeek->Max = Duration;
-        Entities().SetValue("Player.Seek", Position);
+    if (FSeek->Value != Shown.SeekValue || FSeek->Max != Shown.SeekMax) {
+        FSeek->Value = Shown.SeekValue;
+        FSeek->Max = Shown.SeekMax;
+        Entities().SetValue("Player.Seek", Shown.SeekValue);
     }
-    for (const auto& [Name, Time] : {std::pair{"Player.Position", Position}, std::pair{"Player.Duration", Duration}})
-        if (std::string Text = FormatTime(Time); Text != Entities().GetText(Name))
-            Entities().SetText(Name, std::move(Text));
+    for (auto& [Name, Text] : {std::pair{"Player.Position", &Shown.Position}, std::pair{"Player.Duration", &Shown.Duration}})
+        if (*Text != Entities().GetText(Name))
+            Entities().SetText(Name, std::move(*Text));
+}
+
+TTimeDisplay TimeDisplayFor(int64_t Position, int64_t Duration, bool HasLength, int BufferPercent)
+{
+    TTimeDisplay Shown;
+    Shown.Position = BufferPercent >= 0 && BufferPercent < 100 ? "Buffering " + std::to_string(BufferPercent) + "%"
+                                                               : FormatTime(Position);
+    if (!HasLength) {
+        Shown.Duration = NoLengthText;
+        return Shown;
+    }
+    Shown.SeekValue = Position;
+    Shown.SeekMax = Duration;
+    Shown.Duration = FormatTime(Duration);
+    return Shown;
 }
 
 void TPlayer::OnComplete()

@@ -109,6 +109,11 @@ public:
     virtual void DoSetRate(double /*Rate*/) {}
     virtual int64_t GetPosition() { return 0; }
     virtual int64_t GetDuration() { return 60 * OneSecond; }
+    // A live stream has no length: its time counts up from the start.
+    virtual bool HasLength() { return true; }
+    // Whether a seek can land: a stream without a length, or a server that
+    // refuses ranges, cannot be moved about in.
+    virtual bool CanSeek() { return true; }
 
 protected:
     TEntityManager& Entities() { return *FContext.Entities; }
@@ -118,6 +123,8 @@ protected:
     // was cancelled meanwhile is not settled. Loaded registers the player's
     // entities; anything else leaves the player closed. Tells OnOutcome last.
     void SettleLoad(TLoadOutcome Outcome);
+    // How full a network stream's queue is, 0..100; shown until it is 100.
+    void ShowBuffering(int Percent) { FBufferPercent = Percent; }
     // An error while the medium plays: playback stops and OnOutcome is told
     // (Reason a LoadReason key, Detail the framework's words). Last call.
     void PlaybackFailed(const std::string& Reason, const std::string& Detail);
@@ -130,6 +137,7 @@ protected:
     bool FHasVideo = false;
     bool FHasAudio = false;
     double FRate = 1.0;
+    int FBufferPercent = 100;
 
 private:
     void CreateEntities();
@@ -137,6 +145,8 @@ private:
     void UpdatePosition(TEntityHolder* Sender);
     void OnSeek(TEntityHolder* Sender);
     void OnSeekTo(TEntityHolder* Sender);
+    // Whether the medium takes a seek; one it cannot take is traced.
+    bool SeekAllowed();
     // "Player.FrameStep" and "Player.FrameBack": the frame steps of "Player.SeekTo".
     void OnFrameKey(TEntityHolder* Sender);
     void OnPlay(TEntityHolder* Sender);
@@ -148,6 +158,20 @@ private:
     std::unique_ptr<TBaseEntity> FPlay;
     std::unique_ptr<TBaseEntity> FPause;
 };
+
+// What the position controls show: the seek slider's value and maximum
+// and the two time texts. A medium without a length leaves the slider
+// empty and shows NoLengthText for its length, while its time counts up.
+inline constexpr const char* NoLengthText = "-:--:--";
+// While a network stream fills its queue the time text shows how full it
+// is instead ("Buffering 45%").
+struct TTimeDisplay {
+    int64_t SeekValue = 0;
+    int64_t SeekMax = 0;
+    std::string Position;
+    std::string Duration;
+};
+TTimeDisplay TimeDisplayFor(int64_t Position, int64_t Duration, bool HasLength, int BufferPercent = 100);
 
 // The title shown for a medium: "artist - title" when the tags name a
 // title, the file name without its folder otherwise.

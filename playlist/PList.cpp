@@ -118,6 +118,17 @@ std::string TPlayList::DefaultTitle(std::string_view FileName)
     // A disc's entry is its VIDEO_TS.IFO: the disc is known by its folder.
     if (IsDiscEntry(FileName))
         return DiscTitle(FileName);
+    if (IsStreamAddress(FileName)) {
+        // A stream by its last path component without extension; one
+        // named by its server alone ("http://host:8000/") by the server,
+        // dots and all.
+        const std::string Shown = StreamDisplayName(FileName);
+        const std::string_view Rest = FileName.substr(FileName.find("://") + 3);
+        const size_t Dot = Shown.rfind('.');
+        if (Shown == Rest.substr(0, Rest.find_first_of("/?#")) || Dot == std::string::npos)
+            return Shown;
+        return Shown.substr(0, Dot);
+    }
     const std::string_view Name = ExtractFileName(FileName);
     const size_t Dot = Name.rfind('.');
     return std::string(Dot == std::string_view::npos ? Name : Name.substr(0, Dot));

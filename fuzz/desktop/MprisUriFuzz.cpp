@@ -15,6 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (const std::optional<std::string> Path = LocalPathFromUri(Uri))
         if (Path->empty() || Path->front() != '/' || Path->find('\0') != std::string::npos)
             std::abort();
+    // What is played is a local path or a stream's address, never with a
+    // zero byte in it.
+    if (const std::optional<std::string> Playable = PlayableFromUri(Uri))
+        if (Playable->empty() || Playable->find('\0') != std::string::npos
+            || (Playable->front() != '/' && Playable->find("://") == std::string::npos))
+            std::abort();
     if (!Uri.empty() && Uri.front() == '/' && Uri.find('\0') == std::string_view::npos) {
         const std::string Published = FileUriFromPath(Uri);
         if (LocalPathFromUri(Published) != std::string(Uri))

@@ -199,17 +199,76 @@ TLoadOutcome LoadFileGraph(TGraphBuild& Graph, const std::string& FileName, cons
     return Outcome;
 }
 
+// The load of a network stream. Nothing is read here: the graph's source
+// connects, under its own time limit, and the graph's preroll wait bounds
+// the rest. The title is the stream's own once its tags name it.
+TLoadOutcome LoadStreamGraph(TGraphBuild& Graph, const std::string& Address, std::atomic<bool>& Answered)
+{
+    TLoadOutcome Outcome;
+    Outcome.Kind = TOutcomeKind::Failed;
+    Answered = true;
+    const int32_t Result = Graph.RenderFile(Address);
+    LogResult("TPlayerDS.DoLoadFile:DSH.RenderFile", Result);
+    if (Graph.Cancelled())
+        return Outcome;
+    for (const TUnrenderedStream& Stream : Graph.UnrenderedStreams())
+        if (!Stream.MissingKey.empty())
+            Outcome.MissingCodecs.push_back(Stream.MissingKey);
+    if (Result < 0) {
+        std::vector<std::string> Detail = Graph.FailedSteps();
+        if (const std::string Said = Graph.LastError(); !Said.empty())
+            Detail.insert(Detail.begin(), Said);
+        Outcome.Detail = JoinLines(Detail);
+        Outcome.Reason = !Outcome.MissingCodecs.empty() ? LoadReason::MissingDecoder
+                         : Graph.NotMedia()              ? LoadReason::NotMedia
+                                                         : LoadReason::NoConnection;
+        return Outcome;
+    }
+    Graph.AnalyzeGraph();
+    const std::string Named = Graph.StreamTitle();
+    Outcome.Title = Named.empty() ? StreamDisplayName(Address) : Named;
+    Outcome.Kind = TOutcomeKind::Loaded;
+    return Outcome;
+}
+
 }  // namespace
 
 void TPlayerDS::DoStartLoad(const std::string& FileName)
 {
-    FGraph->OnComplete = [this] { OnComplete(); };
-    FGraph->OnError = [this](const std::string& Reason, const std::string& Detail) { PlaybackFailed(Reason, Detail); };
+    FGraph->OnComplete = [this] {
+        // A radio has no end: when its server closes the stream, the
+        // connection is what ended.
+        if (FGraph->IsStream() && !FGraph->HasLength())
+            PlaybackFailed(LoadReason::StreamLost, "the server closed the stream");
+        else
+            OnComplete();
+    };
+    FGraph->OnError = [this](const std::string& Reason, const std::string& Detail) {
+        // A stream whose source can no longer read has lost its connection.
+        const bool Lost = FGraph->IsStream() && (Reason == LoadReason::PlayRead || Detail.rfind("source:", 0) == 0);
+        PlaybackFailed(Lost ? LoadReason::StreamLost : Reason, Detail);
+    };
+    FGraph->OnTitle = [this](const std::string& Title) {
+        if (!FFileName.empty())
+            Entities().SetText("Player.Title", Title);
+    };
+    FGraph->OnBuffering = [this](int Percent) { ShowBuffering(Percent); };
     auto Answered = FWatch.Start([this, FileName] {
         // Stuck in a read: nothing is waited for.
         FGraph->CancelLoad(false);
         SettleLoad(NoAnswerOutcome(FileName));
     });
+    if (IsStreamAddress(FileName)) {
+        FSubtitles = std::make_shared<TSubtitleTracks>();
+        FGraph->StartLoad([FileName, Answered](TGraphBuild& Graph) { return LoadStreamGraph(Graph, FileName, *Answered); },
+                          [this](TLoadOutcome Outcome) {
+                              FWatch.Stop();
+                              if (Outcome.Kind == TOutcomeKind::Loaded)
+                                  TakeLoadedGraph({});
+                              SettleLoad(std::move(Outcome));
+                          });
+        return;
+    }
     auto Result = std::make_shared<TFileLoadResult>();
     // Each medium starts with subtitles of its own; the graph adds the
     // file's text streams while it loads.
@@ -343,6 +402,16 @@ int64_t TPlayerDS::GetPosition()
 int64_t TPlayerDS::GetDuration()
 {
     return FGraph->GetDuration();
+}
+
+bool TPlayerDS::HasLength()
+{
+    return FGraph->HasLength();
+}
+
+bool TPlayerDS::CanSeek()
+{
+    return FGraph->Seekable();
 }
 
 void TPlayerDS::DoSetRate(double Rate)

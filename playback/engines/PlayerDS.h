@@ -54,6 +54,8 @@ public:
     void DoFrameBack() override;
     int64_t GetPosition() override;
     int64_t GetDuration() override;
+    bool HasLength() override;
+    bool CanSeek() override;
     void DoSetRate(double Rate) override;
     void DoShowText(const std::string& Text) override;
     std::string DoNextSubtitle() override;

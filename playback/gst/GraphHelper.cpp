@@ -3,6 +3,7 @@
 #include "DvdNavigator.h"
 #include "GstHandles.h"
 #include "MultiLog.h"
+#include "Paths.h"
 #include "Player.h"
 #include "PropertyDialog.h"
 #include "RendererChains.h"
@@ -35,6 +36,16 @@ namespace {
 // Preroll of a file: long enough for a large file on a busy machine, short
 // enough that a file that never prerolls does not hang the player.
 constexpr GstClockTime PrerollTimeout = 5 * GST_SECOND;
+// A network stream answers through a server, a playlist and its first
+// segments: longer, and still well inside the load's own watch.
+constexpr GstClockTime StreamPrerollTimeout = 20 * GST_SECOND;
+// The network source gives up a connection or a read that sends nothing
+// for this long (seconds), so a stalled server ends as an error.
+constexpr guint StreamReadTimeout = 10;
+// What decodebin's queues hold of a network stream before playing goes
+// on: a few seconds, so a short stall does not stop the sound.
+constexpr guint64 StreamBufferTime = 3 * GST_SECOND;
+constexpr guint StreamBufferBytes = 4 * 1024 * 1024;
 // A graph that is let go (a new file, a cancelled load, the end) is stopped
 // and freed on a thread of its own; the main thread waits this long for it
 // and then leaves it to end by itself (a read on a stalled share).
@@ -318,6 +329,21 @@ struct TGraphHelper::TImpl {
     // pipeline, and the player asks ten times a second. A stream whose
     // length changes says so on the bus.
     bool DurationKnown = false;
+
+    // A network stream: its length and whether a seek lands are asked once
+    // it has prerolled (a local file always has both); its title comes from
+    // its tags (an internet radio's "StreamTitle") and may change while it
+    // plays; while its queue fills up the graph waits paused.
+    bool Stream = false;
+    bool StreamHasLength = true;
+    bool StreamSeekable = true;
+    std::string StreamTitle;      // under Lock: the load's thread reads tags too
+    bool StreamTitleNamed = false; // a real title came, not only the station's name
+    bool TitleChanged = false;
+    int BufferPercent = 100;
+    int ToldPercent = 100;
+    bool Buffering = false;
+    bool WantPlaying = false;
 
     // A failing step. While a load runs it becomes part of the load's
     // outcome; a user reads it only as the detail of a failure.
@@ -870,6 +896,17 @@ struct TGraphHelper::TImpl {
         case GST_MESSAGE_DURATION_CHANGED:
             DurationKnown = false;
             return false;
+        case GST_MESSAGE_TAG:
+            if (Stream)
+                TakeStreamTags(Message);
+            return false;
+        case GST_MESSAGE_BUFFERING:
+            if (Stream) {
+                gint Percent = 100;
+                gst_message_parse_buffering(Message, &Percent);
+                BufferPercent = std::clamp(Percent, 0, 100);
+            }
+            return false;
         case GST_MESSAGE_ASYNC_DONE:
             // Prerolled again after a stop: back to the chosen speed.
             if (!RateApplied && !Ticket && GST_MESSAGE_SRC(Message) == GST_OBJECT(Pipeline.get())) {
@@ -889,6 +926,89 @@ struct TGraphHelper::TImpl {
         }
     }
 
+    // The title a stream's tags give: "artist - title", the title alone,
+    // or the station's name until a title comes.
+    void TakeStreamTags(GstMessage* Message)
+    {
+        GstTagList* Raw = nullptr;
+        gst_message_parse_tag(Message, &Raw);
+        TTagListPtr Tags(Raw);
+        TakeStreamTags(Tags.get());
+    }
+    // Any thread: the title is kept under the lock; true when it changed.
+    bool TakeStreamTags(const GstTagList* Tags)
+    {
+        gchar *Title = nullptr, *Artist = nullptr, *Station = nullptr;
+        gst_tag_list_get_string(Tags, GST_TAG_TITLE, &Title);
+        gst_tag_list_get_string(Tags, GST_TAG_ARTIST, &Artist);
+        gst_tag_list_get_string(Tags, GST_TAG_ORGANIZATION, &Station);
+        TGCharPtr TitleText(Title), ArtistText(Artist), StationText(Station);
+        std::string Named;
+        bool Real = false;
+        if (Title && *Title) {
+            Named = Artist && *Artist ? std::string(Artist) + " - " + Title : std::string(Title);
+            Real = true;
+        } else if (Station && *Station) {
+            Named = Station;
+        }
+        std::lock_guard Guard(Lock);
+        if (Named.empty() || Named == StreamTitle || (!Real && StreamTitleNamed))
+            return false;
+        StreamTitle = Named;
+        StreamTitleNamed = StreamTitleNamed || Real;
+        TitleChanged = true;
+        LogWrite("TGraphHelper:stream title " + Named);
+        return true;
+    }
+
+    // An internet radio's titles are read where its ICY demuxer finds
+    // them, before its sound waits in decodebin's queues: the title shows
+    // when the server sends it, and the sound mixer would drop the tags
+    // before any sink saw them anyway.
+    static void OnStreamElement(GstBin*, GstElement* Element, gpointer Data)
+    {
+        if (FactoryName(Element) == "icydemux")
+            g_signal_connect(Element, "pad-added", G_CALLBACK(&TImpl::OnTitledPad), Data);
+    }
+    static void OnTitledPad(GstElement*, GstPad* Pad, gpointer Data)
+    {
+        gst_pad_add_probe(Pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &TImpl::WatchTitles, Data, nullptr);
+    }
+    static GstPadProbeReturn WatchTitles(GstPad*, GstPadProbeInfo* Info, gpointer Data)
+    {
+        GstEvent* Event = GST_PAD_PROBE_INFO_EVENT(Info);
+        if (Event && GST_EVENT_TYPE(Event) == GST_EVENT_TAG) {
+            GstTagList* Tags = nullptr;
+            gst_event_parse_tag(Event, &Tags);
+            auto* Self = static_cast<TImpl*>(Data);
+            // The main thread hears of it through the bus.
+            if (Tags && Self->TakeStreamTags(Tags))
+                Self->WakeWaits();
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    // A network stream waits paused while its queue fills, and plays on
+    // once it is full again, if playing was asked for meanwhile.
+    void FollowBuffering()
+    {
+        if (!Stream || Ticket || BufferPercent == ToldPercent)
+            return;
+        ToldPercent = BufferPercent;
+        LogWrite("TGraphHelper:buffering " + std::to_string(BufferPercent) + "%");
+        if (BufferPercent < 100 && !Buffering) {
+            Buffering = true;
+            if (WantPlaying)
+                gst_element_set_state(Pipeline.get(), GST_STATE_PAUSED);
+        } else if (BufferPercent >= 100 && Buffering) {
+            Buffering = false;
+            if (WantPlaying)
+                SetState(GST_STATE_PLAYING, "Pipeline.SetState(PLAYING)");
+        }
+        if (Owner.OnBuffering)
+            Owner.OnBuffering(BufferPercent);
+    }
+
     // Every message waiting on the bus, then the completion call once if
     // any of them was the end of the stream.
     void DrainBus()
@@ -901,6 +1021,15 @@ struct TGraphHelper::TImpl {
         std::string Reason, Words;
         while (TMessagePtr Message{gst_bus_pop(Bus.get())})
             Complete = HandleMessage(Message.get(), &Failed, &Reason, &Words) || Complete;
+        FollowBuffering();
+        std::string Title;
+        {
+            std::lock_guard Guard(Lock);
+            if (std::exchange(TitleChanged, false) && !Ticket)
+                Title = StreamTitle;
+        }
+        if (!Title.empty() && Owner.OnTitle)
+            Owner.OnTitle(Title);
         // Last: the callbacks may close this graph. A graph that failed
         // ends there; its end of stream, if any came too, is not a second end.
         if (Failed) {
@@ -1098,7 +1227,8 @@ struct TGraphHelper::TImpl {
     // it posts meanwhile. False on an error or when the time is up.
     bool WaitForPreroll()
     {
-        const gint64 Deadline = g_get_monotonic_time() + static_cast<gint64>(PrerollTimeout / GST_USECOND);
+        const GstClockTime Timeout = Stream ? StreamPrerollTimeout : PrerollTimeout;
+        const gint64 Deadline = g_get_monotonic_time() + static_cast<gint64>(Timeout / GST_USECOND);
         while (true) {
             const gint64 Left = Deadline - g_get_monotonic_time();
             if (Left <= 0)
@@ -1194,6 +1324,12 @@ struct TGraphHelper::TImpl {
         HasVideo = HasAudio = false;
         LastPosition = LastDuration = 0;
         DurationKnown = false;
+        Stream = false;
+        StreamHasLength = StreamSeekable = true;
+        StreamTitle.clear();
+        StreamTitleNamed = TitleChanged = false;
+        BufferPercent = ToldPercent = 100;
+        Buffering = false;
     }
 
     // The file source into decodebin, or into the named demuxer with a
@@ -1206,6 +1342,8 @@ struct TGraphHelper::TImpl {
             return RenderUnreadable;
         Clear();
         Extension = ExtensionOf(FileName);
+        if (IsStreamAddress(FileName))
+            return RenderStream(FileName);
         if (::access(FileName.c_str(), R_OK) != 0) {
             LogWrite("TGraphHelper.RenderFile:cannot read " + FileName);
             return RenderUnreadable;
@@ -1289,6 +1427,116 @@ struct TGraphHelper::TImpl {
         }
         LogResult("TGraphHelper.RenderFile(" + Splitter + ")", Result);
         return Result;
+    }
+
+    // A network address: the source its scheme calls for into decodebin,
+    // which finds the format (an HLS playlist, an internet radio's ICY
+    // stream, a film) as it does in a file. Its queues behind the demuxer
+    // tell how full they are; a radio's titles are read as they arrive,
+    // not after a queue's worth of sound. The source gives up on a server
+    // that stops answering.
+    int32_t RenderStream(const std::string& Address)
+    {
+        Stream = true;
+        Extension.clear();
+        PrepareSinks();
+        GError* Raw = nullptr;
+        GstElement* Made = gst_element_make_from_uri(GST_URI_SRC, Address.c_str(), "source", &Raw);
+        TElementPtr Source(Made ? GST_ELEMENT(gst_object_ref_sink(Made)) : nullptr);
+        TGErrorPtr Failure(Raw);
+        TElementPtr Split = MakeElement("decodebin", "splitter");
+        if (!Source || !Split) {
+            const std::string Missing = !Source ? "source for " + Address : "decodebin";
+            Alert("ElementFactory.Make(" + Missing + ")");
+            std::lock_guard Guard(Lock);
+            if (LastError.empty() && Failure)
+                LastError = Failure->message;
+            return RenderUnreadable;
+        }
+        GObjectClass* Class = G_OBJECT_GET_CLASS(Source.get());
+        if (g_object_class_find_property(Class, "timeout"))
+            g_object_set(Source.get(), "timeout", StreamReadTimeout, nullptr);
+        // A radio sends its titles between the sound only when asked to.
+        if (g_object_class_find_property(Class, "iradio-mode"))
+            g_object_set(Source.get(), "iradio-mode", TRUE, nullptr);
+        // Bounded by bytes too: a fast server must not fill the memory.
+        g_object_set(Split.get(), "use-buffering", TRUE, "max-size-time", StreamBufferTime, "max-size-bytes",
+                     StreamBufferBytes, "max-size-buffers", 0u, nullptr);
+        g_signal_connect(Split.get(), "pad-added", G_CALLBACK(&TImpl::OnPadAdded), this);
+        g_signal_connect(Split.get(), "unknown-type", G_CALLBACK(&TImpl::OnUnknownType), this);
+        g_signal_connect(Split.get(), "element-added", G_CALLBACK(&TImpl::OnStreamElement), this);
+        gst_bin_add_many(GST_BIN(Pipeline.get()), Source.get(), Split.get(), nullptr);
+        if (!gst_element_link(Source.get(), Split.get())) {
+            Alert("Element.Link(source,decodebin)");
+            return RenderUnreadable;
+        }
+        bool Prerolled = false;
+        switch (gst_element_set_state(Pipeline.get(), GST_STATE_PAUSED)) {
+        case GST_STATE_CHANGE_FAILURE:
+            HandlePending();
+            break;
+        case GST_STATE_CHANGE_ASYNC:
+            Prerolled = WaitForPreroll();
+            break;
+        default:
+            // A live source prerolls nothing: it is there once it plays.
+            Prerolled = true;
+            break;
+        }
+        size_t Rendered, Missing;
+        std::vector<std::string> Failed;
+        {
+            std::lock_guard Guard(Lock);
+            Rendered = AudioChains.size() + (VideoChain ? 1 : 0);
+            Missing = Unrendered.size();
+            Failed.swap(FailedSteps);
+        }
+        for (const std::string& Step : Failed)
+            Alert(Step);
+        int32_t Result;
+        if (!Prerolled || Rendered == 0) {
+            Result = Missing > 0 ? RenderNoDecoder : RenderUnreadable;
+            gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
+        } else {
+            Result = Missing > 0 ? RenderPartial : S_OK;
+            LearnStreamLength();
+        }
+        LogResult("TGraphHelper.RenderFile(stream)", Result);
+        return Result;
+    }
+
+    // Once prerolled: whether the stream has a length, and whether the
+    // server lets a seek land (ranges over HTTP, a playlist of segments).
+    void LearnStreamLength()
+    {
+        gint64 Length = 0;
+        StreamHasLength = gst_element_query_duration(Pipeline.get(), GST_FORMAT_TIME, &Length) && Length > 0;
+        StreamSeekable = StreamHasLength && AsksSeekable();
+        LogWrite(std::string("TGraphHelper.RenderFile:stream ") + (StreamHasLength ? "of " + std::to_string(Length / GST_MSECOND) + " ms" : "without a length")
+                 + (StreamSeekable ? ", seekable" : ", not seekable yet"));
+    }
+
+    // Whether a seek in time can land, asked of decodebin's streams: the
+    // sinks would pass the question through the sound mixer, which always
+    // says no, though seeks reach the demuxer past it.
+    bool AsksSeekable()
+    {
+        TElementPtr Split(gst_bin_get_by_name(GST_BIN(Pipeline.get()), "splitter"));
+        if (!Split)
+            return false;
+        bool Seekable = false;
+        TIteratorPtr Pads(gst_element_iterate_src_pads(Split.get()));
+        GValue Item = G_VALUE_INIT;
+        while (!Seekable && gst_iterator_next(Pads.get(), &Item) == GST_ITERATOR_OK) {
+            TQueryPtr Query(gst_query_new_seeking(GST_FORMAT_TIME));
+            gboolean Answer = FALSE;
+            if (gst_pad_query(GST_PAD(g_value_get_object(&Item)), Query.get()))
+                gst_query_parse_seeking(Query.get(), nullptr, &Answer, nullptr, nullptr);
+            Seekable = Answer;
+            g_value_reset(&Item);
+        }
+        g_value_unset(&Item);
+        return Seekable;
     }
 
     // A demuxer that ended the picture before giving it one frame, in a
@@ -1598,6 +1846,12 @@ std::vector<std::string> TGraphBuild::FailedSteps() const
 }
 
 bool TGraphBuild::Cancelled() const { return I.Cancelled(); }
+
+std::string TGraphBuild::StreamTitle() const
+{
+    std::lock_guard Guard(I.Lock);
+    return I.StreamTitle;
+}
 bool TGraphBuild::HasVideo() const { return I.HasVideo; }
 bool TGraphBuild::HasAudio() const { return I.HasAudio; }
 double TGraphBuild::FrameRate() const { return I.Rate; }
@@ -1641,13 +1895,41 @@ void TGraphHelper::ReleaseGraph()
         RetireGraph();
 }
 
-void TGraphHelper::Run() { FImpl->SetState(GST_STATE_PLAYING, "Pipeline.SetState(PLAYING)"); }
+void TGraphHelper::Run()
+{
+    FImpl->WantPlaying = true;
+    // A stream still filling its queue starts playing once it is full.
+    if (FImpl->Buffering) {
+        LogWrite("TGraphHelper.Run:buffering, plays once the queue is full");
+        return;
+    }
+    FImpl->SetState(GST_STATE_PLAYING, "Pipeline.SetState(PLAYING)");
+}
 
+void TGraphHelper::Pause()
+{
+    FImpl->WantPlaying = false;
+    FImpl->SetState(GST_STATE_PAUSED, "Pipeline.SetState(PAUSED)");
+}
 
-void TGraphHelper::Pause() { FImpl->SetState(GST_STATE_PAUSED, "Pipeline.SetState(PAUSED)"); }
+bool TGraphHelper::IsStream() const { return FImpl->Stream; }
+bool TGraphHelper::HasLength() const { return !FImpl->Stream || FImpl->StreamHasLength; }
+bool TGraphHelper::Seekable()
+{
+    TImpl& I = *FImpl;
+    if (!I.Stream || I.StreamSeekable)
+        return true;
+    // Asked again while it plays: once yes, it stays yes.
+    if (I.Pipeline && I.StreamHasLength && I.AsksSeekable()) {
+        I.StreamSeekable = true;
+        LogWrite("TGraphHelper:the stream is seekable");
+    }
+    return I.StreamSeekable;
+}
 
 void TGraphHelper::Stop()
 {
+    FImpl->WantPlaying = false;
     // Started again from READY, the graph plays at normal speed until the
     // rate is sought again once it has prerolled.
     if (FImpl->SetState(GST_STATE_READY, "Pipeline.SetState(READY)"))

@@ -84,6 +84,15 @@ public:
     void AnalyzeGraph();
     void ReleaseGraph();
 
+    // The last RenderFile played a network address. Such a stream may
+    // have no length (a radio: GetDuration is then 1) and may refuse
+    // seeks (a server without ranges); a local file always has both.
+    bool IsStream() const;
+    bool HasLength() const;
+    // Asks the graph while the answer is no: a demuxer may find it can
+    // seek only once it has read its index.
+    bool Seekable();
+
     // Playback control. Times are 100 ns units.
     void Run();
     void Pause();
@@ -115,6 +124,12 @@ public:
 
     // Called on the main thread, once per end of stream.
     std::function<void()> OnComplete;
+    // A network stream named itself anew (an internet radio's next song);
+    // on the main thread.
+    std::function<void(const std::string& Title)> OnTitle;
+    // How full a network stream's queue is, 0..100, each time it changes
+    // while it plays; below 100 it waits paused. On the main thread.
+    std::function<void(int Percent)> OnBuffering;
     // Called on the main thread when the graph fails while it plays: a
     // LoadReason key and the framework's own words. Last call: may free this.
     std::function<void(const std::string& Reason, const std::string& Detail)> OnError;
@@ -223,6 +238,8 @@ public:
     std::vector<std::string> FailedSteps() const;
     // The load was dropped: stop building.
     bool Cancelled() const;
+    // What a network stream's tags named it so far; empty when nothing.
+    std::string StreamTitle() const;
     bool HasVideo() const;
     bool HasAudio() const;
     double FrameRate() const;

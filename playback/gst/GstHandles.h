@@ -24,6 +24,12 @@ struct TGstSampleUnref {
 struct TGstEventUnref {
     void operator()(GstEvent* Event) const { gst_event_unref(Event); }
 };
+struct TGstTagListUnref {
+    void operator()(GstTagList* Tags) const { gst_tag_list_unref(Tags); }
+};
+struct TGstQueryUnref {
+    void operator()(GstQuery* Query) const { gst_query_unref(Query); }
+};
 struct TGFree {
     void operator()(gpointer Memory) const { g_free(Memory); }
 };
@@ -50,6 +56,8 @@ using TCapsPtr = std::unique_ptr<GstCaps, TGstCapsUnref>;
 using TMessagePtr = std::unique_ptr<GstMessage, TGstMessageUnref>;
 using TSamplePtr = std::unique_ptr<GstSample, TGstSampleUnref>;
 using TEventPtr = std::unique_ptr<GstEvent, TGstEventUnref>;
+using TTagListPtr = std::unique_ptr<GstTagList, TGstTagListUnref>;
+using TQueryPtr = std::unique_ptr<GstQuery, TGstQueryUnref>;
 using TGCharPtr = std::unique_ptr<gchar, TGFree>;
 using TGErrorPtr = std::unique_ptr<GError, TGErrorFree>;
 using TIteratorPtr = std::unique_ptr<GstIterator, TGstIteratorFree>;

@@ -224,6 +224,27 @@ TEST_F(AppManager, EveryRegisteredNameIsInTheCatalogue)
     Stop(App);
 }
 
+TEST_F(AppManager, AnAddressOpenedIsAddedToTheListAndPlayed)
+{
+    const std::string Old = Folder.File("old.mp3");
+    WriteText(Old, "");
+    WriteText(Folder.File("valmora.m3u"), "#EXTM3U\r\n" + Old + "\r\n");
+    TTestApp App(SettingsFile);
+    Start(App);
+    // Cancelled: nothing changes.
+    App.Entities->Execute("Application.OpenAddress");
+    EXPECT_EQ(App.AddressAsked, 1);
+    EXPECT_EQ(PlayListFiles(App), std::vector<std::string>{Old});
+    // An address joins the list as it is and becomes the entry to play.
+    App.Addresses = {"http://127.0.0.1:8000/live?id=(1)"};
+    App.Entities->Execute("Application.OpenAddress");
+    EXPECT_EQ(PlayListFiles(App), (std::vector<std::string>{Old, "http://127.0.0.1:8000/live?id=(1)"}));
+    EXPECT_EQ(App.PlayList->Current, 1);
+    Stop(App);
+    // Kept for the next run as it is.
+    EXPECT_NE(ReadText(Folder.File("valmora.m3u")).find("\r\nhttp://127.0.0.1:8000/live?id=(1)\r\n"), std::string::npos);
+}
+
 TEST_F(AppManager, PowerOffAsksFirst)
 {
     TTestApp App(SettingsFile);

@@ -167,6 +167,9 @@ TEST(ChooseEngine, ByExtensionIgnoringCase)
         {"/dvd/VIDEO_TS/VIDEO_TS.IFO", TEngineKind::DVD}, {"/dvd/video_ts/video_ts.ifo", TEngineKind::DVD},
         {"/films/clip.Mov", TEngineKind::QuickTime},      {"/films/clip.avi", TEngineKind::DirectShow},
         {"/films/no extension", TEngineKind::DirectShow}, {"/films.mov/clip", TEngineKind::DirectShow},
+        // Streams go to the main engine whatever their address ends in.
+        {"http://127.0.0.1:8000/clip.MOV", TEngineKind::DirectShow},
+        {"https://example.org/VIDEO_TS.IFO", TEngineKind::DirectShow},
     };
     for (const auto& [File, Kind] : Cases)
         EXPECT_EQ(ChooseEngine(File), Kind) << File;
@@ -204,6 +207,21 @@ TEST(OutcomeMessage, LeadsWithTheReasonsSentence)
     Disc.FileName = "/media/Holiday/VIDEO_TS/VIDEO_TS.IFO";
     Disc.Reason = LoadReason::DiscUnplayable;
     EXPECT_EQ(OutcomeMessage(Disc, {}), "The disc \"Holiday\" cannot be played.");
+    // A stream is named by its address's last part, or its server.
+    const std::pair<const char*, const char*> Streams[] = {
+        {"http://127.0.0.1:8000/live/radio.mp3?id=7", "\"radio.mp3\" stopped playing: the connection to the stream was lost."},
+        {"http://radio.example:8000/", "\"radio.example:8000\" stopped playing: the connection to the stream was lost."},
+    };
+    for (const auto& [Address, Expected] : Streams) {
+        TLoadOutcome Lost;
+        Lost.FileName = Address;
+        Lost.Reason = LoadReason::StreamLost;
+        EXPECT_EQ(OutcomeMessage(Lost, {}), Expected);
+    }
+    TLoadOutcome Unreached;
+    Unreached.FileName = "https://example.org/list.m3u8";
+    Unreached.Reason = LoadReason::NoConnection;
+    EXPECT_EQ(OutcomeMessage(Unreached, {}), "\"list.m3u8\" cannot be reached: its server does not answer or refuses it.");
 }
 
 TEST_F(TMediaLoadingFixture, LoadPlaysAndMirrorsThePlayState)
@@ -220,6 +238,17 @@ TEST_F(TMediaLoadingFixture, LoadPlaysAndMirrorsThePlayState)
     Entities.Execute("Application.OpenPlayPause");
     EXPECT_EQ(Log.back(), "play");
     EXPECT_EQ(Entities.GetValue("Application.OpenPlayPause"), 1);
+}
+
+TEST_F(TMediaLoadingFixture, TheWindowTitleFollowsARadiosSongs)
+{
+    Load("http://127.0.0.1:8000/radio");
+    EXPECT_EQ(Title.Text, "radio");
+    Entities.SetText("Player.Title", "Artist - Second Song");
+    EXPECT_EQ(Title.Text, "Artist - Second Song");
+    // Nothing playing, nothing followed: the idle title stays.
+    Loading->FreePlayer();
+    EXPECT_EQ(Title.Text, "Valmora Media Player 0.1");
 }
 
 TEST_F(TMediaLoadingFixture, PlayButtonFollowsPausesFromElsewhere)

@@ -75,6 +75,18 @@ public:
     {
         return DialogsMaker ? DialogsMaker() : TAppManager::MakePlayListDialogs();
     }
+    // The "Open address" dialog's answers, one per showing ("" cancels).
+    std::string AskAddress() override
+    {
+        ++AddressAsked;
+        if (Addresses.empty())
+            return {};
+        std::string Next = Addresses.front();
+        Addresses.erase(Addresses.begin());
+        return Next;
+    }
+    std::vector<std::string> Addresses;
+    int AddressAsked = 0;
     // Tests that answer the playlist's dialogs themselves.
     std::function<std::unique_ptr<TPlayListDialogs>()> DialogsMaker;
     void Throw(TEntityHolder*) { throw std::runtime_error("boom in " + std::string("handler")); }

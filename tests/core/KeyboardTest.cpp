@@ -214,8 +214,8 @@ TEST(Keyboard, LastBindingWins)
 TEST(Keyboard, DefaultMap)
 {
     TKeyboardManager Map = DefaultMap();
-    // 79 lines of bindings and the quick search's Ctrl+F.
-    ASSERT_EQ(Map.Bindings().size(), 80u);
+    // 80 lines of bindings and the quick search's Ctrl+F.
+    ASSERT_EQ(Map.Bindings().size(), 81u);
     // Sections in file order: System, "*", Main.
     EXPECT_EQ(Map.Bindings()[0].Section, "System");
     EXPECT_EQ(Map.Bindings()[0].Left, "Ctrl+Alt+Space");

@@ -55,9 +55,11 @@ TEST(Language, EmbeddedTables)
     // captions of the commands the key map and the menus use (34), and the
     // sentences of a load or playback that failed and of the files the
     // playlist went past or that held nothing to play (23), and the words
-    // of the speed, subtitle and on-screen display commands (24).
-    ASSERT_EQ(English.size(), 178u);
-    ASSERT_EQ(Russian.size(), 179u);
+    // of the speed, subtitle and on-screen display commands (24), and the
+    // open-address command, its dialog and the sentences of a stream that
+    // cannot be reached or lost its connection (7).
+    ASSERT_EQ(English.size(), 185u);
+    ASSERT_EQ(Russian.size(), 186u);
     // The close box's tooltip, first in both tables, in each one's language.
     EXPECT_EQ(English.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Close window")));
     EXPECT_EQ(Russian.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Закрыть окно")));
@@ -72,7 +74,7 @@ TEST(Language, EmbeddedTables)
 
     TLanguageManager Language;
     LoadResource(Language, "LangEn");
-    EXPECT_EQ(Language.Lines().size(), 178u);
+    EXPECT_EQ(Language.Lines().size(), 185u);
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Mute");
     EXPECT_EQ(Language.Translate("Load.NotMedia"), "\"%s\" is not a media file.");
     EXPECT_EQ(Language.Translate("Video.AspectRatio(16:9)"), "Picture shape 16:9");
@@ -82,7 +84,7 @@ TEST(Language, EmbeddedTables)
 
     // Russian laid over English replaces every entry.
     LoadResource(Language, "LangRu");
-    EXPECT_EQ(Language.Lines().size(), 179u);
+    EXPECT_EQ(Language.Lines().size(), 186u);
     for (const auto& [Key, Value] : Russian)
         EXPECT_EQ(Language.Translate(Key), Value) << Key;
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Отключить звук");
@@ -95,7 +97,7 @@ TEST(Language, UserFileFallsBackToEnglish)
     Load(Language, "Audio.Mute=Stumm\r\nAudio.Volume=Lautstärke\r\n");
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Stumm");
     EXPECT_EQ(Language.Translate("Config.Cancel"), "Cancel");
-    EXPECT_EQ(Language.Lines().size(), 178u);
+    EXPECT_EQ(Language.Lines().size(), 185u);
 
     Language.Clear();
     EXPECT_TRUE(Language.Lines().empty());

@@ -189,3 +189,40 @@ TEST(RuntimeFolder, FallbackIsNeverALinkAndIsMadePrivate)
         EXPECT_EQ(fs::status(Base.File(Name)).permissions(), fs::perms::owner_all);
     }
 }
+
+TEST(StreamAddress, TheSchemeAloneDecides)
+{
+    struct TCase {
+        const char* Name;
+        bool Stream;
+    };
+    const TCase Cases[] = {
+        {"http://127.0.0.1:8000/radio", true},
+        {"HTTPS://example.org/film.mp4", true},
+        {"Http://host", true},
+        {"http://", false},            // no host
+        {"http:///film.mp4", false},   // no host either
+        {"file:///home/u/film.mp4", false},
+        {"ftp://example.org/film.mp4", false},
+        {"/home/u/http://film.mp4", false},
+        {"httpx://host/a", false},
+        {"C:\\films\\a.avi", false},
+        {"", false},
+    };
+    for (const TCase& Case : Cases)
+        EXPECT_EQ(IsStreamAddress(Case.Name), Case.Stream) << Case.Name;
+    EXPECT_FALSE(IsStreamAddress(std::string_view("http://a\0b", 10)));
+}
+
+TEST(StreamAddress, DisplayNameIsTheLastComponentOrTheHost)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"http://127.0.0.1:8000/live/radio.mp3", "radio.mp3"},
+        {"http://127.0.0.1:8000/live/", "live"},
+        {"http://radio.example:8000/", "radio.example:8000"},
+        {"http://radio.example", "radio.example"},
+        {"https://host/list.m3u8?token=a/b#x", "list.m3u8"},
+    };
+    for (const auto& [Address, Name] : Cases)
+        EXPECT_EQ(StreamDisplayName(Address), Name) << Address;
+}

@@ -202,6 +202,28 @@ TEST(MprisMapping, LocalPathsFromAddresses)
     EXPECT_FALSE(LocalPathFromUri("file:///media/a\0.avi"sv));
 }
 
+TEST(MprisMapping, PlayableAddressesAreStreamsAsTheyAreOrLocalFiles)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"http://127.0.0.1:8000/live.mp3", "http://127.0.0.1:8000/live.mp3"},
+        {"HTTPS://example.org/a%20b.m3u8?x=1", "HTTPS://example.org/a%20b.m3u8?x=1"},
+        {"file:///media/a%20b.mp3", "/media/a b.mp3"},
+        {"/media/a.avi", "/media/a.avi"},
+        {"http:///nohost", nullptr},
+        {"ftp://example.org/a.mp3", nullptr},
+        {"rtsp://example.org/a", nullptr},
+    };
+    for (const auto& [Uri, Playable] : Cases) {
+        const std::optional<std::string> Got = PlayableFromUri(Uri);
+        if (Playable)
+            EXPECT_EQ(Got, std::string(Playable)) << Uri;
+        else
+            EXPECT_FALSE(Got) << Uri;
+    }
+    using namespace std::string_view_literals;
+    EXPECT_FALSE(PlayableFromUri("http://host/a\0b"sv));
+}
+
 TEST(MprisMapping, FileAddressesRoundTrip)
 {
     EXPECT_EQ(FileUriFromPath("/a/b-c_d.~e"), "file:///a/b-c_d.~e");

@@ -308,10 +308,18 @@ TEST_F(MprisPlayerTest, OpenUriAddsToThePlaylistAndPlays)
     EXPECT_EQ(Engine->FileName(), "/media/new one (2).avi");
     EXPECT_EQ(Mpris->State().PlaybackStatus, "Playing");
 
-    EXPECT_FALSE(Mpris->OpenUri("http://example.org/a.mp3"));
+    EXPECT_FALSE(Mpris->OpenUri("ftp://example.org/a.mp3"));
     EXPECT_FALSE(Mpris->OpenUri("file:///media/a%00.avi"));
     RunQueue();
     ASSERT_EQ(PlayList.Count(), 3);
+
+    // A stream's address is played as it is, not taken for a file.
+    EXPECT_TRUE(Mpris->OpenUri("http://127.0.0.1:8000/radio?id=(1)"));
+    RunQueue();
+    ASSERT_EQ(PlayList.Count(), 4);
+    EXPECT_EQ(PlayList.Entries[3].FileName, "http://127.0.0.1:8000/radio?id=(1)");
+    ASSERT_TRUE(Engine);
+    EXPECT_EQ(Engine->FileName(), "http://127.0.0.1:8000/radio?id=(1)");
 }
 
 TEST_F(MprisPlayerTest, VolumeLoopAndShuffleWriteTheirNames)

@@ -97,6 +97,22 @@ grep -q '^3	Artist - Song.mp3	MPEG1.Audio	0:00:00.250	4 000	Tag Artist	Tag Title
 code=$?
 [ $code -eq 0 ] && [ "$(wc -l <out.txt)" -eq 2 ] || fail "--info-template=PATH form: exit code $code"
 
+# A stream's address is named for what it is and never read: nothing
+# listens on the discard port, and a folder named like the address holds a
+# file that reading would find.
+mkdir -p "http:/127.0.0.1:9"
+cp clip.avi "http:/127.0.0.1:9/radio.mp3"
+"$work/bin/valmora" --info clip.avi "http://127.0.0.1:9/radio.mp3" >out.txt 2>err.txt
+code=$?
+[ $code -eq 0 ] || { cat err.txt; fail "exit code $code for a stream's address"; }
+expect_line out.txt "http://127.0.0.1:9/radio.mp3"
+[ "$(grep -c '^  Format:    stream$' out.txt)" -eq 1 ] || { cat out.txt; fail "the address is a stream"; }
+[ "$(grep -c '^  Video\|^  Audio' out.txt)" -eq 2 ] || { cat out.txt; fail "only clip.avi has streams described"; }
+"$work/bin/valmora" --info --info-template "$reports/Plain text.txt" "https://127.0.0.1:9/film.mp4" >out.txt 2>err.txt
+code=$?
+[ $code -eq 0 ] || { cat err.txt; fail "exit code $code for a stream's address in a template"; }
+grep -q '^1	[^	]*film.mp4	stream	' out.txt || { cat out.txt; fail "row of the stream"; }
+
 # Arguments that cannot be used.
 "$work/bin/valmora" --info-template "$work/none.txt" clip.avi >out.txt 2>err.txt
 [ $? -eq 2 ] || fail "a missing template is an argument error"

@@ -128,8 +128,9 @@ bus_call org.mpris.MediaPlayer2.Player.OpenUri "file://${media// /%20}/my%20song
   || fail "OpenUri call"
 wait_log "+TPlayer.LoadFile($media/my song #2.mp3)" 50 || fail "OpenUri did not load the file"
 wait_output "pc metadata --format '{{xesam:url}}'" 50 "file://$media/my%20song%20%232.mp3" || fail "OpenUri metadata"
-out=$(bus_call org.mpris.MediaPlayer2.Player.OpenUri "http://example.org/a.mp3" 2>&1 || true)
-wait_log "TMprisPlayer.OpenUri: refused http://example.org/a.mp3" 20 || fail "a web address was not refused ($out)"
+# Streams' addresses play (the streams test); other schemes are refused.
+out=$(bus_call org.mpris.MediaPlayer2.Player.OpenUri "ftp://127.0.0.1/a.mp3" 2>&1 || true)
+wait_log "TMprisPlayer.OpenUri: refused ftp://127.0.0.1/a.mp3" 20 || fail "an ftp address was not refused ($out)"
 
 # Shuffle is the playlist's shuffle command.
 pc shuffle On

@@ -595,3 +595,42 @@ TEST(MediaInfo, TheDetectorNamesContainerAndTagsWhereTheTableKnowsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Counts what the system's detector is asked; a stream must never reach it.
+struct TAskedDetector : TMediaDetector {
+    bool Detect(const std::string&, TDetectedStreams&) override
+    {
+        ++Calls;
+        return false;
+    }
+    int Calls = 0;
+};
+
+TEST(MediaInfo, AStreamIsNamedWithoutBeingRead)
+{
+    // A folder named like the address's first part: reading it would find
+    // the file below, and the detector would be asked.
+    const std::string Folder = (std::filesystem::temp_directory_path() / "valmora-stream-info").string();
+    std::filesystem::create_directories(Folder + "/http:/127.0.0.1:9");
+    std::ofstream(Folder + "/http:/127.0.0.1:9/radio.mp3") << "ID3 not a stream";
+    const std::string Before = std::filesystem::current_path().string();
+    std::filesystem::current_path(Folder);
+    for (const char* Address : {"http://127.0.0.1:9/radio.mp3", "HTTPS://example.org/list.m3u8?x=1"}) {
+        TCachedFile File(Address);
+        TMediaInfo Info(File);
+        TAskedDetector Detector;
+        Info.SetMediaDetector(&Detector);
+        Info.RetreiveInfo();
+        EXPECT_EQ(Info.FileFormat, "stream") << Address;
+        EXPECT_EQ(Info.FileSize, 0) << Address;
+        EXPECT_EQ(Detector.Calls, 0) << Address;
+        EXPECT_FALSE(Info.HasMedia()) << Address;
+        EXPECT_EQ(Info.ReplaceTAGs("%FileFormat%"), "stream") << Address;
+    }
+    std::filesystem::current_path(Before);
+    std::filesystem::remove_all(Folder);
+}
+
+}  // namespace

@@ -35,8 +35,12 @@ public:
     void DoSeek(int64_t Target) override { Seeks.push_back(Target); }
     int64_t GetPosition() override { return Position; }
     int64_t GetDuration() override { return Duration; }
+    bool HasLength() override { return Length; }
+    bool CanSeek() override { return Seekable; }
 
     bool LoadResult = true;
+    bool Length = true;
+    bool Seekable = true;
     bool Video = true;
     int64_t FrameDuration = S / 25;
     int64_t Position = 0;
@@ -252,6 +256,72 @@ TEST_F(TPlayerFixture, TimerUpdatesPositionTexts)
     EXPECT_EQ(Entities.GetText("Player.Duration"), "0:01:30");
     // Updating the slider's value never seeks.
     EXPECT_TRUE(P.Seeks.empty());
+}
+
+TEST(TimeDisplay, AStreamWithoutALengthCountsUpWithAnEmptySlider)
+{
+    struct TCase {
+        int64_t Position, Duration;
+        bool HasLength;
+        int64_t SeekValue, SeekMax;
+        const char* Position_;
+        const char* Duration_;
+    };
+    const TCase Cases[] = {
+        {65 * S, 90 * S, true, 65 * S, 90 * S, "0:01:05", "0:01:30"},
+        {0, 1, true, 0, 1, "0:00:00", "0:00:00"},
+        // A radio: the time counts up, the length and the slider say nothing.
+        {3723 * S, 1, false, 0, 0, "1:02:03", NoLengthText},
+        {0, 0, false, 0, 0, "0:00:00", NoLengthText},
+    };
+    for (const TCase& Case : Cases) {
+        const TTimeDisplay Shown = TimeDisplayFor(Case.Position, Case.Duration, Case.HasLength);
+        EXPECT_EQ(Shown.SeekValue, Case.SeekValue);
+        EXPECT_EQ(Shown.SeekMax, Case.SeekMax);
+        EXPECT_EQ(Shown.Position, Case.Position_);
+        EXPECT_EQ(Shown.Duration, Case.Duration_);
+    }
+    // Filling its queue, a stream tells how full it is in place of its time.
+    EXPECT_EQ(TimeDisplayFor(65 * S, 0, false, 45).Position, "Buffering 45%");
+    EXPECT_EQ(TimeDisplayFor(65 * S, 0, false, 0).Position, "Buffering 0%");
+    EXPECT_EQ(TimeDisplayFor(65 * S, 0, false, 100).Position, "0:01:05");
+}
+
+TEST_F(TPlayerFixture, AStreamWithoutALengthShowsNoneAndTakesNoSeek)
+{
+    TFakeEngine& P = Make();
+    P.Length = false;
+    P.Seekable = false;
+    P.Duration = 1;
+    ASSERT_TRUE(Loads(P, File));
+    const auto* Seek = dynamic_cast<TBaseEntity*>(Entities.GetHolder("Player.Seek")->Entity);
+    ASSERT_NE(Seek, nullptr);
+    EXPECT_EQ(Seek->Max, 0);
+    P.Position = 125 * S;
+    Entities.Notify("System.Timer");
+    EXPECT_EQ(Entities.GetText("Player.Position"), "0:02:05");
+    EXPECT_EQ(Entities.GetText("Player.Duration"), NoLengthText);
+    EXPECT_EQ(Entities.GetValue("Player.Seek"), 0);
+    for (const char* Link : {"Player.SeekTo(+Step)", "Player.SeekTo(-Jump)", "Player.SeekTo(0)", "Player.SeekTo(-Frame)"})
+        Entities.Execute(Link);
+    Entities.SetValue("Player.Seek", 10 * S);
+    Entities.Execute("Player.Seek");
+    EXPECT_TRUE(P.Seeks.empty());
+}
+
+TEST_F(TPlayerFixture, AStreamWithALengthButNoRangesShowsItAndTakesNoSeek)
+{
+    TFakeEngine& P = Make();
+    P.Seekable = false;
+    ASSERT_TRUE(Loads(P, File));
+    P.Position = 5 * S;
+    Entities.Notify("System.Timer");
+    EXPECT_EQ(Entities.GetText("Player.Duration"), "0:01:30");
+    Entities.Execute("Player.SeekTo(+Step)");
+    EXPECT_TRUE(P.Seeks.empty());
+    P.Seekable = true;
+    Entities.Execute("Player.SeekTo(+Step)");
+    EXPECT_EQ(P.Seeks, std::vector<int64_t>{15 * S});
 }
 
 // Counts the notifications of the names it watches.

@@ -143,6 +143,38 @@ TEST_F(PlayListFormatsTest, ASXEntriesDirectlyUnderTheRoot)
     EXPECT_EQ(Read(ReadASX, "not xml at all"), TNamed{});
 }
 
+// Network addresses are kept as they are in every format: never resolved
+// against the current folder; case, query and escapes untouched.
+TEST_F(PlayListFormatsTest, StreamAddressesAreKeptAsTheyAre)
+{
+    const std::string Radio = "http://127.0.0.1:8000/live/Radio.mp3";
+    const std::string Film = "HTTPS://example.org/a%20film.mp4?from=10&to=(20)";
+    const std::string Host = "http://radio.example:8000/";
+    struct TCase {
+        const char* Format;
+        void (*Reader)(TPlayList&, TStream&);
+        std::string Text;
+    } const Cases[] = {
+        {"M3U", ReadM3U, "#EXTM3U\r\n#EXTINF:-1,Live\r\n" + Radio + "\r\n" + Film + "\r\n" + Host + "\r\n"},
+        {"PLS", ReadPLS, "[playlist]\nFile1=" + Radio + "\nTitle1=Live\nFile2=" + Film + "\nFile3=" + Host + "\nNumberOfEntries=3\n"},
+        {"ASX", ReadASX, "<asx><entry><ref href=\"" + Radio + "\"/></entry><entry><ref href=\"" + Film
+                             + "\"/></entry><entry><ref href=\"" + Host + "\"/></entry></asx>"},
+        {"RZK", ReadRZK, Radio + "\r\n>N Live\r\n" + Film + "\r\n" + Host + "\r\n"},
+        {"LST", ReadLST, Radio + "\n" + Film + "\n" + Host + "\n"},
+    };
+    for (const TCase& Case : Cases) {
+        const TNamed Got = Read(Case.Reader, Case.Text);
+        ASSERT_EQ(Got.size(), 3u) << Case.Format;
+        EXPECT_EQ(Got[0].first, Radio) << Case.Format;
+        EXPECT_EQ(Got[1].first, Film) << Case.Format;
+        EXPECT_EQ(Got[2].first, Host) << Case.Format;
+        // A bare server still gets a name in the list.
+        EXPECT_EQ(Got[2].second, "radio.example:8000") << Case.Format;
+        if (Case.Reader == ReadLST || Case.Reader == ReadASX)
+            EXPECT_EQ(Got[0].second, "Radio") << Case.Format;
+    }
+}
+
 TEST_F(PlayListFormatsTest, UnreadableFilesLeaveTheListAlone)
 {
     PlayList.AddFile("/m/kept.avi");
