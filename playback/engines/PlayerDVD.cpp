@@ -255,8 +255,3 @@ bool TPlayerDVD::DoMenuKey(const std::string& Key)
     // The menu keys move between and activate the disc's menu buttons.
     return FGraph->DVDMenuKey(Key);
 }
-
-void TPlayerDVD::DoShowText(const std::string& Text)
-{
-    FGraph->ShowText(Text);
-}

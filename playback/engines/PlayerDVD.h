@@ -53,9 +53,6 @@ public:
     int64_t GetPosition() override;
     int64_t GetDuration() override;
     bool DoMenuKey(const std::string& Key) override;
-    // The disc's own subpictures stay as the disc chooses them; the text
-    // over the picture works as for a file.
-    void DoShowText(const std::string& Text) override;
 
     TGraphHelper& Graph() { return *FGraph; }
 

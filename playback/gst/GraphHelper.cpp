@@ -825,7 +825,7 @@ struct TGraphHelper::TImpl {
             Drain(Pad);
             return;
         }
-        TChainBuild Chain = MakeVideoChain(VideoSink.get());
+        TChainBuild Chain = MakeVideoChain(VideoSink.get(), !IsDVD);
         if (!Chain.Bin) {
             FailedSteps.push_back(Chain.FailedStep);
             return;

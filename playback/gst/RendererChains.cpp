@@ -17,7 +17,7 @@ namespace {
 
 // Makes the listed elements, adds them to Bin and links them in order.
 // Returns the elements (owned by the bin) or empty with the failed step.
-std::vector<GstElement*> AddLinked(GstElement* Bin, std::initializer_list<std::pair<const char*, const char*>> Chain,
+std::vector<GstElement*> AddLinked(GstElement* Bin, const std::vector<std::pair<const char*, const char*>>& Chain,
                                    std::string& FailedStep)
 {
     std::vector<GstElement*> Elements;
@@ -268,31 +268,31 @@ TChainBuild MakeAudioChain(int Index)
     return Build;
 }
 
-TChainBuild MakeVideoChain(GstElement* Sink)
+TChainBuild MakeVideoChain(GstElement* Sink, bool DrawsText)
 {
     TChainBuild Build;
     Build.Bin = MakeBin("videorenderer");
-    std::vector<GstElement*> Elements = AddLinked(
-        Build.Bin.get(),
-        {{"videoconvert", nullptr},
-         {"videoflip", VideoFlipName},
-         {"videobalance", VideoBalanceName},
-         {"textoverlay", VideoSubtitlesName},
-         {"textoverlay", VideoTopSubtitlesName},
-         {"textoverlay", VideoTextName},
-         {"videoscale", nullptr}},
-        Build.FailedStep);
+    std::vector<std::pair<const char*, const char*>> Parts = {
+        {"videoconvert", nullptr}, {"videoflip", VideoFlipName}, {"videobalance", VideoBalanceName}};
+    if (DrawsText)
+        Parts.insert(Parts.end(), {{"textoverlay", VideoSubtitlesName},
+                                   {"textoverlay", VideoTopSubtitlesName},
+                                   {"textoverlay", VideoTextName}});
+    Parts.push_back({"videoscale", nullptr});
+    std::vector<GstElement*> Elements = AddLinked(Build.Bin.get(), Parts, Build.FailedStep);
     if (Elements.empty()) {
         Build.Bin.reset();
         return Build;
     }
     gst_util_set_object_arg(G_OBJECT(Elements[1]), "video-direction", "auto");
-    // Both texts are drawn into the picture, so they scale with it in the
+    // The texts are drawn into the picture, so they scale with it in the
     // window, zoomed and in full screen alike; an outline keeps light text
     // readable on a light picture.
-    SetUpTextOverlay(Elements[3], "bottom", "center");
-    SetUpTextOverlay(Elements[4], "top", "center");
-    SetUpTextOverlay(Elements[5], "top", "left");
+    if (DrawsText) {
+        SetUpTextOverlay(Elements[3], "bottom", "center");
+        SetUpTextOverlay(Elements[4], "top", "center");
+        SetUpTextOverlay(Elements[5], "top", "left");
+    }
     gst_bin_add(GST_BIN(Build.Bin.get()), Sink);
     if (!gst_element_link(Elements.back(), Sink)) {
         Build.FailedStep = "Element.Link(videoscale," + FactoryName(Sink) + ")";

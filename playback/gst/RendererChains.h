@@ -66,7 +66,10 @@ TChainBuild MakeAudioChain(int Index);
 // that the framework's AVI demuxer, which gives -1/1 for a top-down RGB
 // bitmap with a frame shape ("vprp", as ffmpeg writes every such file),
 // does not stop the stream at the converter.
-TChainBuild MakeVideoChain(GstElement* Sink);
+// Without DrawsText the three text overlays are left out: a DVD's menu
+// redraws its still picture with each new highlight, and a text overlay
+// drops those pictures.
+TChainBuild MakeVideoChain(GstElement* Sink, bool DrawsText = true);
 // Degrees clockwise the chain turns the picture: the orientation tag that
 // reached its flip (OrientationDegrees); 0 without one.
 int VideoChainTurn(GstElement* Chain);

@@ -32,7 +32,8 @@ is() {  # shot x y colour
 check_upright() {  # shot what
   local left=$(( (sw - 180) / 2 )) top=$(( (sh - 320) / 2 )) x y
   x=$(( left + 90 ))
-  settle "$1" is "$1" "$x" $(( top + 80 )) "$red"
+  # The top row last: the title stands over it for a moment as the film starts.
+  settle "$1" is "$1" "$x" $(( top + 20 )) "$red"
   for y in $(( top + 20 )) $(( top + 80 )) $(( top + 140 )); do
     is "$1" "$x" "$y" "$red" || fail "$2: $x,$y is $(pixel "$1" "$x" "$y"), expected red (the upper half)"
   done
