@@ -3,6 +3,7 @@
 #include "MultiLog.h"
 #include "SubtitleText.h"
 #include "SubtitleTracks.h"
+#include "TextUtils.h"
 #include "SkinVideo.h"
 #include "VideoWindow.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
@@ -351,6 +353,16 @@ bool TPlayerQT::OpenMovie(const std::string& FileName, std::string& Detail)
         SetOption(Name, Value);
     SetOption("sub-codepage", WindowsCharsetName(SubtitleReadingFrom(FContext.Settings).WindowsCharset).c_str());
     SetOption("sub-delay", std::to_string(SubtitleOffsetMs(FContext.Settings) / 1000.0).c_str());
+    // The subtitles' look as the settings give it, as the main engine draws them.
+    const TSubtitleLook Look = SubtitleLookFrom(Setting("Subtitles.Font"),
+                                                static_cast<int>(DecimalFromText(Setting("Subtitles.Size"), 16)),
+                                                static_cast<uint32_t>(DecimalFromText(Setting("Subtitles.Color"), 65535)));
+    char Colour[16];
+    std::snprintf(Colour, sizeof Colour, "#%06X", static_cast<unsigned>(Look.Rgb & 0xFFFFFF));
+    SetOption("sub-color", Colour);
+    SetOption("sub-font", Look.Font.c_str());
+    // The library's sizes are for a 720-line picture; the player's for 200 lines a size unit.
+    SetOption("sub-font-size", std::to_string(Look.Size * 720 / 200).c_str());
     for (const auto& [Name, Value] : LibraryOptions)
         SetOption(Name.c_str(), Value.c_str());
     const int Init = FQuickTime->Initialize(FMovie);
