@@ -114,7 +114,7 @@ inline constexpr TSkinAttr Symbols{"Symbols", "none",
 inline constexpr TSkinAttr Pattern{"Pattern", "none",
                                    "Bitmap fonts: the area holding the glyphs side by side, a marker row below them "
                                    "telling where each ends."};
-inline constexpr TSkinAttr File{"file", "none", "The picture file in the skin (BMP, PNG and the other common kinds)."};
+inline constexpr TSkinAttr File{"file", "none", "The picture file in the skin (BMP, PNG and the other common kinds); on a screen of pixel ratio 2, \"name@2x.ext\" beside \"name.ext\" is drawn instead when it is exactly twice the size."};
 inline constexpr TSkinAttr AreaPos{"Pos", "0,0", "The first frame's left and top in the picture.", 0, 0};
 inline constexpr TSkinAttr AreaSize{"Size", "10,10", "The size of one frame.", 10, 10};
 inline constexpr TSkinAttr Repeat{"Repeat", "1,1",
