@@ -899,7 +899,8 @@ struct TGraphHelper::TImpl {
         gst_bin_add(Bin, Joint.get());
         TPadPtr In(gst_element_request_pad_simple(Joint.get(), "sink_%u"));
         TPadPtr Out(gst_element_get_static_pad(Joint.get(), "src"));
-        if (!In || gst_pad_link(Out.get(), ChainIn) != GST_PAD_LINK_OK || gst_pad_link(Pad, In.get()) != GST_PAD_LINK_OK) {
+        if (!In || gst_pad_link(Out.get(), ChainIn) != GST_PAD_LINK_OK
+            || gst_pad_link(Pad, In.get()) != GST_PAD_LINK_OK) {
             LogWrite("TGraphHelper:the concat element does not link: every file starts anew");
             if (gst_pad_is_linked(Out.get()))
                 gst_pad_unlink(Out.get(), ChainIn);
@@ -910,8 +911,8 @@ struct TGraphHelper::TImpl {
         }
         g_signal_connect(Joint.get(), "notify::active-pad", G_CALLBACK(&TImpl::OnActivePad), this);
         gst_pad_add_probe(Out.get(), GST_PAD_PROBE_TYPE_BUFFER, &TImpl::WatchJoint, this, nullptr);
-        gst_pad_add_probe(Out.get(), static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-                          &TImpl::WatchJointEnd, this, nullptr);
+        const auto Events = static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH);
+        gst_pad_add_probe(Out.get(), Events, &TImpl::WatchJointEnd, this, nullptr);
         CurrentBranch.Joint = std::move(In);
         return Joint;
     }
@@ -943,7 +944,8 @@ struct TGraphHelper::TImpl {
         GstEvent* Event = GST_PAD_PROBE_INFO_EVENT(Info);
         if (Event && GST_EVENT_TYPE(Event) == GST_EVENT_EOS)
             Self->JointEnded = true;
-        else if (Event && (GST_EVENT_TYPE(Event) == GST_EVENT_FLUSH_STOP || GST_EVENT_TYPE(Event) == GST_EVENT_STREAM_START))
+        else if (Event
+                 && (GST_EVENT_TYPE(Event) == GST_EVENT_FLUSH_STOP || GST_EVENT_TYPE(Event) == GST_EVENT_STREAM_START))
             Self->JointEnded = false;
         return GST_PAD_PROBE_OK;
     }
@@ -1003,7 +1005,8 @@ struct TGraphHelper::TImpl {
             gst_event_parse_segment(Event.get(), &Segment);
         if (!Segment || Segment->format != GST_FORMAT_TIME)
             return GST_PAD_PROBE_OK;
-        const GstClockTime End = GST_BUFFER_PTS(Buffer) + (GST_BUFFER_DURATION_IS_VALID(Buffer) ? GST_BUFFER_DURATION(Buffer) : 0);
+        const GstClockTime End =
+            GST_BUFFER_PTS(Buffer) + (GST_BUFFER_DURATION_IS_VALID(Buffer) ? GST_BUFFER_DURATION(Buffer) : 0);
         const guint64 Running = gst_segment_to_running_time(Segment, GST_FORMAT_TIME, End);
         if (Running == GST_CLOCK_TIME_NONE || static_cast<int64_t>(Running) <= Switch)
             return GST_PAD_PROBE_OK;
@@ -1011,7 +1014,8 @@ struct TGraphHelper::TImpl {
         if (!Self->SwitchRunTime.compare_exchange_strong(Expected, -1))
             return GST_PAD_PROBE_OK;
         // Where the next file starts, as the output's position counts.
-        const guint64 At = gst_segment_position_from_running_time(Segment, GST_FORMAT_TIME, static_cast<guint64>(Switch));
+        const guint64 At =
+            gst_segment_position_from_running_time(Segment, GST_FORMAT_TIME, static_cast<guint64>(Switch));
         const guint64 Stream = At == GST_CLOCK_TIME_NONE ? 0 : gst_segment_to_stream_time(Segment, GST_FORMAT_TIME, At);
         const int64_t Base = Stream == GST_CLOCK_TIME_NONE ? 0 : static_cast<int64_t>(Stream / 100);
         Self->PostToMain([Self, Base] { Self->NextHeard(Base); });
@@ -1091,7 +1095,8 @@ struct TGraphHelper::TImpl {
             return;
         int Rate = 0, Channels = 0;
         SoundFormat(Caps.get(), Rate, Channels);
-        if (Kind == "audio/x-raw" && Rate == Self->SoundRate && Channels == Self->SoundChannels && Next.AudioPads.empty()) {
+        if (Kind == "audio/x-raw" && Rate == Self->SoundRate && Channels == Self->SoundChannels
+            && Next.AudioPads.empty()) {
             Next.AudioPads.emplace_back(GST_PAD(gst_object_ref(Pad)));
         } else {
             LogWrite("TGraphHelper:the next file's stream (" + Kind + ", " + std::to_string(Rate) + " Hz, "
@@ -1118,7 +1123,8 @@ struct TGraphHelper::TImpl {
                 return;
             if (Next.Refused || Next.AudioPads.size() != 1 || Self->JointEnded) {
                 Next.Refused = true;
-                const std::string Why = Self->JointEnded ? "the current file ended first" : "it is not sound alone in the same format";
+                const std::string Why = Self->JointEnded ? "the current file ended first"
+                                                         : "it is not sound alone in the same format";
                 Self->PostToMain([Self, Why] { Self->DropNext(Why); });
                 return;
             }
