@@ -182,6 +182,20 @@ TPlayerContext TAppManager::PlayerContext()
         });
     };
     Context.ProgramFolder = DataFolder();
+    // Only a local file the main engine plays may follow without a gap.
+    Context.NextFile = [this]() -> std::string {
+        const int32_t Index = PlayList ? PlayList->NextIndex() : -1;
+        if (Index < 0)
+            return {};
+        const std::string& File = PlayList->Entries[static_cast<size_t>(Index)].FileName;
+        if (IsStreamAddress(File) || ChooseEngine(File) != TEngineKind::DirectShow || MissingLocalFile(File))
+            return {};
+        return File;
+    };
+    Context.PlayedOn = [this](const std::string& File) {
+        if (PlayList)
+            PlayList->PlayedOn(File);
+    };
     return Context;
 }
 

@@ -315,6 +315,8 @@ void TPlayer::UpdatePosition(TEntityHolder*)
     for (auto& [Name, Text] : {std::pair{"Player.Position", &Shown.Position}, std::pair{"Player.Duration", &Shown.Duration}})
         if (*Text != Entities().GetText(Name))
             Entities().SetText(Name, std::move(*Text));
+    if (Loaded)
+        DoTick();
 }
 
 TTimeDisplay TimeDisplayFor(int64_t Position, int64_t Duration, bool HasLength, int BufferPercent)

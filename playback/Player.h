@@ -31,6 +31,13 @@ struct TPlayerContext {
     std::function<void(const std::string&)> ShowAlert;
     // The program's folder, where decoders shipped with it live ("Codecs/").
     std::string ProgramFolder;
+    // The playlist's entry after the one playing, when it may follow it
+    // without a gap (a local file this engine plays); empty otherwise. May
+    // be empty.
+    std::function<std::string()> NextFile;
+    // The engine went on into that entry by itself (FileName): the playlist
+    // makes it current without loading it. May be empty.
+    std::function<void(const std::string& FileName)> PlayedOn;
 };
 
 class TPlayer {
@@ -111,6 +118,8 @@ public:
     virtual int64_t GetDuration() { return 60 * OneSecond; }
     // A live stream has no length: its time counts up from the start.
     virtual bool HasLength() { return true; }
+    // Each tick of the position display while a medium is loaded.
+    virtual void DoTick() {}
     // Whether a seek can land: a stream without a length, or a server that
     // refuses ranges, cannot be moved about in.
     virtual bool CanSeek() { return true; }

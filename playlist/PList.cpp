@@ -405,6 +405,36 @@ bool TPlayList::LoadNext(bool Chosen)
     return true;
 }
 
+int32_t TPlayList::NextIndex()
+{
+    if (Count() < 2)
+        return -1;
+    int64_t I = static_cast<int64_t>(Current) + 1;
+    if (I >= Count()) {
+        if (!RepeatOn())
+            return -1;
+        I = 0;
+    }
+    return static_cast<int32_t>(I);
+}
+
+void TPlayList::PlayedOn(const std::string& FileName)
+{
+    int32_t Index = NextIndex();
+    if (Index < 0 || Entries[static_cast<size_t>(Index)].FileName != FileName) {
+        const auto Found = std::find_if(Entries.begin(), Entries.end(),
+                                        [&](const auto& Entry) { return Entry.FileName == FileName; });
+        if (Found == Entries.end()) {
+            LogWrite("TPlayList.PlayedOn:" + FileName + " is no longer listed");
+            return;
+        }
+        Index = static_cast<int32_t>(Found - Entries.begin());
+    }
+    CurrentChosen = false;
+    Current = Index;
+    Changed();
+}
+
 std::string TPlayList::GetCurrentFileName() const
 {
     return InRange(Current, Entries.size()) ? Entries[static_cast<size_t>(Current)].FileName : std::string();

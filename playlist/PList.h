@@ -120,6 +120,13 @@ public:
     // round to the first when the list repeats; false at the end.
     bool LoadNext(bool Chosen = false);
     std::string GetCurrentFileName() const;
+    // The entry LoadNext would make current, round to the first when the
+    // list repeats; -1 at the end, and for a list of one entry.
+    int32_t NextIndex();
+    // The player went on into the next entry by itself: it becomes current
+    // without a load, provided it still holds FileName (else the entry that
+    // does, the first of them; else nothing changes).
+    void PlayedOn(const std::string& FileName);
     void Changed();
     std::vector<std::string> SelectFiles();
 

@@ -253,6 +253,15 @@ void TPlayerDS::DoStartLoad(const std::string& FileName)
             Entities().SetText("Player.Title", Title);
     };
     FGraph->OnBuffering = [this](int Percent) { ShowBuffering(Percent); };
+    FGraph->OnNextStarted = [this](const std::string& File) {
+        LogWrite("TPlayerDS:plays on into " + File);
+        FFileName = File;
+        FNextPrepared = FNextRefused = false;
+        Entities().SetText("Player.Title", FNextTitle);
+        if (FContext.PlayedOn)
+            FContext.PlayedOn(File);
+    };
+    FNextPrepared = FNextRefused = false;
     auto Answered = FWatch.Start([this, FileName] {
         // Stuck in a read: nothing is waited for.
         FGraph->CancelLoad(false);
@@ -379,7 +388,27 @@ void TPlayerDS::DoSeek(int64_t Target)
     LogWrite("TPlayerDS.DoSeek(" + FormatTime(Target) + ")");
     if (Setting("Seek.KeyFrameSeek") == "1")
         Target = SnapToKeyFrame(Target);
+    // The seek drops a prepared next file; one into the last seconds leaves
+    // the next file to the ordinary load after the end.
+    FNextPrepared = false;
+    FNextRefused = Target > GetDuration() - GaplessLead;
     FGraph->SetPosition(Target);
+}
+
+void TPlayerDS::DoTick()
+{
+    if (FNextPrepared || FNextRefused || !Playing() || FHasVideo || !FHasAudio || !FContext.NextFile
+        || FGraph->IsStream())
+        return;
+    const int64_t Duration = GetDuration();
+    if (Duration <= 1 || Duration - GetPosition() > GaplessLead)
+        return;
+    const std::string Next = FContext.NextFile();
+    if (Next.empty())
+        return;
+    FNextTitle = ReadMediaTitle(Next);
+    FNextPrepared = FGraph->PrepareNext(Next);
+    FNextRefused = !FNextPrepared;
 }
 
 void TPlayerDS::DoFrameStep()

@@ -61,6 +61,9 @@ public:
     std::string DoNextSubtitle() override;
     int DoSubtitleCount() override;
     void DoSetSubtitleOffset(int64_t Ms) override;
+    // Near the end of a file of sound alone, the playlist's next entry is
+    // prepared to follow it without a gap.
+    void DoTick() override;
 
     TGraphHelper& Graph() { return *FGraph; }
     const std::vector<int64_t>& KeyFrames() const { return FKeyFrames; }
@@ -81,4 +84,12 @@ private:
     // The medium's subtitles, shared with its graph.
     std::shared_ptr<TSubtitleTracks> FSubtitles;
     TLoadWatch FWatch;
+    // The next entry waits in the graph; or it was refused for this file
+    // (the graph cannot take it, a seek into its last seconds).
+    bool FNextPrepared = false;
+    bool FNextRefused = false;
+    std::string FNextTitle;
 };
+
+// How long before the end of a file the next one is prepared (100 ns).
+constexpr int64_t GaplessLead = 2 * OneSecond;

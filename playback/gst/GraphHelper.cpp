@@ -12,6 +12,7 @@
 #include "SubtitleTracks.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/audio/audio.h>
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 
@@ -25,7 +26,11 @@
 #include <QWindow>
 
 #include <atomic>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <tuple>
 #include <sys/stat.h>
@@ -344,6 +349,39 @@ struct TGraphHelper::TImpl {
     int ToldPercent = 100;
     bool Buffering = false;
     bool WantPlaying = false;
+
+    // Gapless play. A graph built from one plain file puts a concat element
+    // between the decoder and its one audio chain; the next file's source
+    // and decoder (NextBranch) feed a further pad of it and wait there until
+    // the current file's sound has ended, so the chain, the mixer and the
+    // sink never see an end. The branches are under Lock.
+    struct TBranch {
+        TElementPtr Source;
+        TElementPtr Split;
+        TPadPtr Joint;  // its pad on the concat element
+        std::string FileName;
+        std::vector<TPadPtr> AudioPads;  // decoded sound found so far (next branch)
+        bool Refused = false;            // the next file is not played on gaplessly
+    };
+    bool GaplessReady = false;
+    TElementPtr Concat;
+    TBranch CurrentBranch;
+    TBranch NextBranch;
+    int NextCount = 0;
+    // The current file's sound format, which the next one must share.
+    int SoundRate = 0;
+    int SoundChannels = 0;
+    // The concat element changed to the next branch's pad; its first buffer
+    // gives the running time (ns) where the next file's sound starts, which
+    // the sink's probe waits for.
+    std::atomic<bool> SwitchPassing{false};
+    std::atomic<bool> JointEnded{false};
+    std::atomic<int64_t> SwitchRunTime{-1};
+    // Where the current file's time 0 lies in the output's time (100 ns):
+    // after a gapless switch the output counts on from the previous file.
+    int64_t PositionBase = 0;
+    // A probe on the sound sink's input logs every buffer (debugging aid).
+    bool TraceSink = false;
 
     // A failing step. While a load runs it becomes part of the load's
     // outcome; a user reads it only as the detail of a failure.
@@ -766,8 +804,12 @@ struct TGraphHelper::TImpl {
     {
         const bool Done = gst_element_seek(Pipeline.get(), PlayRate, GST_FORMAT_TIME, Flags, GST_SEEK_TYPE_SET,
                                            Time * 100, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-        if (Done)
+        if (Done) {
             RateApplied = true;
+            // A flushing seek starts the output's time at the file's own.
+            PositionBase = 0;
+            SwitchRunTime = -1;
+        }
         return Done;
     }
 
@@ -776,8 +818,10 @@ struct TGraphHelper::TImpl {
         if (!Audio.Bin)
             return;
         const int Index = static_cast<int>(AudioChains.size());
-        if (Index == 0)
+        if (Index == 0) {
             SetMixFormat(Audio.Bin.get(), Caps);
+            SoundFormat(Caps, SoundRate, SoundChannels);
+        }
         TChainBuild Chain = MakeAudioChain(Index);
         if (!Chain.Bin) {
             FailedSteps.push_back(Chain.FailedStep);
@@ -789,7 +833,10 @@ struct TGraphHelper::TImpl {
         const std::string Name = ElementName(GST_OBJECT(Chain.Bin.get()));
         gst_bin_add(Bin, Chain.Bin.get());
         TPadPtr ChainIn(gst_element_get_static_pad(Chain.Bin.get(), "sink"));
-        if (gst_pad_link(Pad, ChainIn.get()) != GST_PAD_LINK_OK) {
+        // The first sound of a plain file passes the concat element that
+        // the next file of an album may join later.
+        TElementPtr Joint = Index == 0 && GaplessReady ? MakeJoint(Pad, ChainIn.get()) : nullptr;
+        if (!Joint && gst_pad_link(Pad, ChainIn.get()) != GST_PAD_LINK_OK) {
             FailedSteps.push_back("Pad.Link(decodebin," + Name + ")");
             gst_bin_remove(Bin, Chain.Bin.get());
             return;
@@ -806,14 +853,306 @@ struct TGraphHelper::TImpl {
             FailedSteps.push_back("Pad.Link(" + Name + ",audiomixer)");
             if (MixerPad)
                 gst_element_release_request_pad(Mixer.get(), MixerPad.get());
-            gst_pad_unlink(Pad, ChainIn.get());
+            if (Joint) {
+                gst_pad_unlink(Pad, CurrentBranch.Joint.get());
+                gst_element_release_request_pad(Joint.get(), CurrentBranch.Joint.get());
+                CurrentBranch.Joint.reset();
+                gst_bin_remove(Bin, Joint.get());
+            } else {
+                gst_pad_unlink(Pad, ChainIn.get());
+            }
             gst_bin_remove(Bin, Chain.Bin.get());
             return;
         }
         // Downstream first: the output runs before data reaches it.
         gst_element_sync_state_with_parent(Audio.Bin.get());
         gst_element_sync_state_with_parent(Chain.Bin.get());
+        if (Joint) {
+            gst_element_sync_state_with_parent(Joint.get());
+            Concat = std::move(Joint);
+        }
         AudioChains.push_back(std::move(Chain.Bin));
+    }
+
+    // The sample rate and channel count of decoded sound; 0 when unknown.
+    static void SoundFormat(const GstCaps* Caps, int& Rate, int& Channels)
+    {
+        Rate = Channels = 0;
+        const GstStructure* S = Caps && gst_caps_get_size(Caps) > 0 ? gst_caps_get_structure(Caps, 0) : nullptr;
+        if (S) {
+            gst_structure_get_int(S, "rate", &Rate);
+            gst_structure_get_int(S, "channels", &Channels);
+        }
+    }
+
+    // Pad -> concat -> ChainIn, the concat element in the pipeline but not
+    // yet started; none (and nothing left behind) when it cannot be made,
+    // and the sound then goes straight into its chain. Under Lock.
+    TElementPtr MakeJoint(GstPad* Pad, GstPad* ChainIn)
+    {
+        TElementPtr Joint = MakeElement("concat", "gapless");
+        if (!Joint) {
+            LogWrite("TGraphHelper:no concat element: every file starts anew");
+            return nullptr;
+        }
+        GstBin* Bin = GST_BIN(Pipeline.get());
+        gst_bin_add(Bin, Joint.get());
+        TPadPtr In(gst_element_request_pad_simple(Joint.get(), "sink_%u"));
+        TPadPtr Out(gst_element_get_static_pad(Joint.get(), "src"));
+        if (!In || gst_pad_link(Out.get(), ChainIn) != GST_PAD_LINK_OK
+            || gst_pad_link(Pad, In.get()) != GST_PAD_LINK_OK) {
+            LogWrite("TGraphHelper:the concat element does not link: every file starts anew");
+            if (gst_pad_is_linked(Out.get()))
+                gst_pad_unlink(Out.get(), ChainIn);
+            if (In)
+                gst_element_release_request_pad(Joint.get(), In.get());
+            gst_bin_remove(Bin, Joint.get());
+            return nullptr;
+        }
+        g_signal_connect(Joint.get(), "notify::active-pad", G_CALLBACK(&TImpl::OnActivePad), this);
+        gst_pad_add_probe(Out.get(), GST_PAD_PROBE_TYPE_BUFFER, &TImpl::WatchJoint, this, nullptr);
+        const auto Events = static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH);
+        gst_pad_add_probe(Out.get(), Events, &TImpl::WatchJointEnd, this, nullptr);
+        CurrentBranch.Joint = std::move(In);
+        return Joint;
+    }
+
+    // Streaming thread of the file that ended: the concat element went on
+    // to the next file's pad. The next buffer out of it is that file's first.
+    static void OnActivePad(GObject* Joint, GParamSpec*, gpointer Data)
+    {
+        auto* Self = static_cast<TImpl*>(Data);
+        GstPad* Active = nullptr;
+        g_object_get(Joint, "active-pad", &Active, nullptr);
+        TPadPtr Held(Active);
+        bool Next;
+        {
+            std::lock_guard Guard(Self->Lock);
+            Next = Active && Active == Self->NextBranch.Joint.get();
+        }
+        if (!Next)
+            return;
+        Self->SwitchPassing = true;
+        Self->PostToMain([Self] { Self->RetireEndedBranch(); });
+    }
+
+    // Whether the end of the current file has passed the concat element:
+    // a pad requested after that would send sound after the end.
+    static GstPadProbeReturn WatchJointEnd(GstPad*, GstPadProbeInfo* Info, gpointer Data)
+    {
+        auto* Self = static_cast<TImpl*>(Data);
+        GstEvent* Event = GST_PAD_PROBE_INFO_EVENT(Info);
+        if (Event && GST_EVENT_TYPE(Event) == GST_EVENT_EOS)
+            Self->JointEnded = true;
+        else if (Event
+                 && (GST_EVENT_TYPE(Event) == GST_EVENT_FLUSH_STOP || GST_EVENT_TYPE(Event) == GST_EVENT_STREAM_START))
+            Self->JointEnded = false;
+        return GST_PAD_PROBE_OK;
+    }
+
+    static GstPadProbeReturn WatchJoint(GstPad* Pad, GstPadProbeInfo* Info, gpointer Data)
+    {
+        auto* Self = static_cast<TImpl*>(Data);
+        if (!Self->SwitchPassing.exchange(false))
+            return GST_PAD_PROBE_OK;
+        GstBuffer* Buffer = GST_PAD_PROBE_INFO_BUFFER(Info);
+        TEventPtr Event(gst_pad_get_sticky_event(Pad, GST_EVENT_SEGMENT, 0));
+        const GstSegment* Segment = nullptr;
+        if (Event)
+            gst_event_parse_segment(Event.get(), &Segment);
+        const guint64 Start = Segment && Buffer && GST_BUFFER_PTS_IS_VALID(Buffer)
+                                  ? gst_segment_to_running_time(Segment, GST_FORMAT_TIME, GST_BUFFER_PTS(Buffer))
+                                  : GST_CLOCK_TIME_NONE;
+        Self->SwitchRunTime = Start == GST_CLOCK_TIME_NONE ? 0 : static_cast<int64_t>(Start);
+        return GST_PAD_PROBE_OK;
+    }
+
+    // The probe on what reaches the sound sink: it tells the main thread
+    // when the next file's first sound is rendered and, with
+    // VALMORA_TRACE_SINK set, logs every buffer.
+    void WatchSoundSink()
+    {
+        if (!Audio.Bin)
+            return;
+        const char* Trace = std::getenv("VALMORA_TRACE_SINK");
+        TraceSink = Trace && *Trace && std::string(Trace) != "0";
+        TIteratorPtr Sinks(gst_bin_iterate_sinks(GST_BIN(Audio.Bin.get())));
+        GValue Item = G_VALUE_INIT;
+        TElementPtr Sink;
+        if (gst_iterator_next(Sinks.get(), &Item) == GST_ITERATOR_OK) {
+            Sink.reset(GST_ELEMENT(g_value_dup_object(&Item)));
+            g_value_unset(&Item);
+        }
+        TPadPtr In(Sink ? gst_element_get_static_pad(Sink.get(), "sink") : nullptr);
+        if (In)
+            gst_pad_add_probe(In.get(), GST_PAD_PROBE_TYPE_BUFFER, &TImpl::WatchSink, this, nullptr);
+    }
+
+    static GstPadProbeReturn WatchSink(GstPad* Pad, GstPadProbeInfo* Info, gpointer Data)
+    {
+        auto* Self = static_cast<TImpl*>(Data);
+        GstBuffer* Buffer = GST_PAD_PROBE_INFO_BUFFER(Info);
+        if (!Buffer)
+            return GST_PAD_PROBE_OK;
+        if (Self->TraceSink)
+            TraceSinkBuffer(Pad, Buffer);
+        const int64_t Switch = Self->SwitchRunTime.load();
+        if (Switch < 0 || !GST_BUFFER_PTS_IS_VALID(Buffer))
+            return GST_PAD_PROBE_OK;
+        TEventPtr Event(gst_pad_get_sticky_event(Pad, GST_EVENT_SEGMENT, 0));
+        const GstSegment* Segment = nullptr;
+        if (Event)
+            gst_event_parse_segment(Event.get(), &Segment);
+        if (!Segment || Segment->format != GST_FORMAT_TIME)
+            return GST_PAD_PROBE_OK;
+        const GstClockTime End =
+            GST_BUFFER_PTS(Buffer) + (GST_BUFFER_DURATION_IS_VALID(Buffer) ? GST_BUFFER_DURATION(Buffer) : 0);
+        const guint64 Running = gst_segment_to_running_time(Segment, GST_FORMAT_TIME, End);
+        if (Running == GST_CLOCK_TIME_NONE || static_cast<int64_t>(Running) <= Switch)
+            return GST_PAD_PROBE_OK;
+        int64_t Expected = Switch;
+        if (!Self->SwitchRunTime.compare_exchange_strong(Expected, -1))
+            return GST_PAD_PROBE_OK;
+        // Where the next file starts, as the output's position counts.
+        const guint64 At =
+            gst_segment_position_from_running_time(Segment, GST_FORMAT_TIME, static_cast<guint64>(Switch));
+        const guint64 Stream = At == GST_CLOCK_TIME_NONE ? 0 : gst_segment_to_stream_time(Segment, GST_FORMAT_TIME, At);
+        const int64_t Base = Stream == GST_CLOCK_TIME_NONE ? 0 : static_cast<int64_t>(Stream / 100);
+        Self->PostToMain([Self, Base] { Self->NextHeard(Base); });
+        return GST_PAD_PROBE_OK;
+    }
+
+    // One line per buffer: its time stamp and length (ns), its samples, the
+    // first and the last sample of its first channel, the largest step
+    // between two samples of that channel within it, and its peak.
+    static void TraceSinkBuffer(GstPad* Pad, GstBuffer* Buffer)
+    {
+        TCapsPtr Caps(gst_pad_get_current_caps(Pad));
+        GstAudioInfo Info;
+        int64_t Samples = -1;
+        double First = 0, Last = 0, Step = 0, Peak = 0;
+        GstMapInfo Map;
+        if (Caps && gst_audio_info_from_caps(&Info, Caps.get()) && GST_AUDIO_INFO_BPF(&Info) > 0
+            && gst_buffer_map(Buffer, &Map, GST_MAP_READ)) {
+            const gsize Frame = static_cast<gsize>(GST_AUDIO_INFO_BPF(&Info));
+            Samples = static_cast<int64_t>(Map.size / Frame);
+            const GstAudioFormat Format = GST_AUDIO_INFO_FORMAT(&Info);
+            auto SampleAt = [&](int64_t Index) -> double {
+                const guint8* At = Map.data + static_cast<gsize>(Index) * Frame;
+                if (Format == GST_AUDIO_FORMAT_F32) {
+                    float V;
+                    std::memcpy(&V, At, sizeof V);
+                    return V;
+                }
+                if (Format == GST_AUDIO_FORMAT_S16) {
+                    int16_t V;
+                    std::memcpy(&V, At, sizeof V);
+                    return V / 32768.0;
+                }
+                if (Format == GST_AUDIO_FORMAT_S32) {
+                    int32_t V;
+                    std::memcpy(&V, At, sizeof V);
+                    return V / 2147483648.0;
+                }
+                return 0;
+            };
+            if (Samples > 0) {
+                First = Last = SampleAt(0);
+                Peak = std::abs(First);
+                for (int64_t N = 1; N < Samples; ++N) {
+                    const double Value = SampleAt(N);
+                    Step = std::max(Step, std::abs(Value - Last));
+                    Peak = std::max(Peak, std::abs(Value));
+                    Last = Value;
+                }
+            }
+            gst_buffer_unmap(Buffer, &Map);
+        }
+        char Line[240];
+        std::snprintf(Line, sizeof Line,
+                      "TGraphHelper.Sink:pts=%" PRIu64 " duration=%" PRIu64 " samples=%" PRId64
+                      " first=%.6f last=%.6f step=%.6f peak=%.6f",
+                      static_cast<uint64_t>(GST_BUFFER_PTS(Buffer)), static_cast<uint64_t>(GST_BUFFER_DURATION(Buffer)),
+                      Samples, First, Last, Step, Peak);
+        LogWrite(Line);
+    }
+
+    // Next branch ---------------------------------------------------------
+
+    // Decoded streams of the next file are kept until its decoder has found
+    // them all: only then is it known to be sound alone.
+    static void OnNextPad(GstElement* Split, GstPad* Pad, gpointer Data)
+    {
+        auto* Self = static_cast<TImpl*>(Data);
+        TCapsPtr Caps(gst_pad_get_current_caps(Pad));
+        if (!Caps)
+            Caps.reset(gst_pad_query_caps(Pad, nullptr));
+        const GstStructure* S = Caps && !gst_caps_is_empty(Caps.get()) ? gst_caps_get_structure(Caps.get(), 0) : nullptr;
+        const std::string Kind = S ? gst_structure_get_name(S) : "";
+        std::lock_guard Guard(Self->Lock);
+        TBranch& Next = Self->NextBranch;
+        if (!Self->Pipeline || Next.Split.get() != Split)
+            return;
+        int Rate = 0, Channels = 0;
+        SoundFormat(Caps.get(), Rate, Channels);
+        if (Kind == "audio/x-raw" && Rate == Self->SoundRate && Channels == Self->SoundChannels
+            && Next.AudioPads.empty()) {
+            Next.AudioPads.emplace_back(GST_PAD(gst_object_ref(Pad)));
+        } else {
+            LogWrite("TGraphHelper:the next file's stream (" + Kind + ", " + std::to_string(Rate) + " Hz, "
+                     + std::to_string(Channels) + " channels) is not played on gaplessly");
+            Next.Refused = true;
+        }
+        // Nothing is linked yet: decodebin sends no data before it has
+        // shown every stream. No stream of this file ever goes to a sink of
+        // its own: the current file's end waits for every sink's.
+    }
+
+    // The pad is requested and linked outside Lock: the concat element
+    // tells of its active pad from inside that request when the current
+    // file has ended already.
+    static void OnNextPadsDone(GstElement* Split, gpointer Data)
+    {
+        auto* Self = static_cast<TImpl*>(Data);
+        TPadPtr Pad;
+        TElementPtr Joint;
+        {
+            std::lock_guard Guard(Self->Lock);
+            TBranch& Next = Self->NextBranch;
+            if (!Self->Pipeline || Next.Split.get() != Split || !Self->Concat)
+                return;
+            if (Next.Refused || Next.AudioPads.size() != 1 || Self->JointEnded) {
+                Next.Refused = true;
+                const std::string Why = Self->JointEnded ? "the current file ended first"
+                                                         : "it is not sound alone in the same format";
+                Self->PostToMain([Self, Why] { Self->DropNext(Why); });
+                return;
+            }
+            Pad.reset(GST_PAD(gst_object_ref(Next.AudioPads.front().get())));
+            Joint.reset(GST_ELEMENT(gst_object_ref(Self->Concat.get())));
+        }
+        TPadPtr In(gst_element_request_pad_simple(Joint.get(), "sink_%u"));
+        const bool Linked = In && gst_pad_link(Pad.get(), In.get()) == GST_PAD_LINK_OK;
+        std::string File;
+        {
+            std::lock_guard Guard(Self->Lock);
+            TBranch& Next = Self->NextBranch;
+            if (Linked && Next.Split.get() == Split) {
+                Next.Joint = std::move(In);
+                File = Next.FileName;
+            } else if (Next.Split.get() == Split) {
+                Next.Refused = true;
+            }
+        }
+        if (In) {
+            // Dropped meanwhile, or not linked.
+            gst_element_release_request_pad(Joint.get(), In.get());
+        }
+        if (File.empty()) {
+            Self->PostToMain([Self] { Self->DropNext("Pad.Link(decodebin,concat) failed"); });
+            return;
+        }
+        LogWrite("TGraphHelper:the next file waits behind the current one: " + File);
     }
 
     void LinkVideo(GstPad* Pad)
@@ -845,6 +1184,115 @@ struct TGraphHelper::TImpl {
 
     // Main thread -------------------------------------------------------
 
+    // The next file's source and decoder, into the pipeline and started;
+    // its sound joins the concat element once its decoder has shown it all.
+    bool AddNextBranch(const std::string& FileName)
+    {
+        TElementPtr Source = MakeElement("filesrc", ("nextsource" + std::to_string(NextCount)).c_str());
+        TElementPtr Split = MakeElement("decodebin", ("nextsplitter" + std::to_string(NextCount)).c_str());
+        ++NextCount;
+        if (!Source || !Split)
+            return false;
+        g_object_set(Source.get(), "location", FileName.c_str(), nullptr);
+        g_signal_connect(Split.get(), "pad-added", G_CALLBACK(&TImpl::OnNextPad), this);
+        g_signal_connect(Split.get(), "no-more-pads", G_CALLBACK(&TImpl::OnNextPadsDone), this);
+        {
+            std::lock_guard Guard(Lock);
+            NextBranch = TBranch();
+            NextBranch.Source.reset(GST_ELEMENT(gst_object_ref(Source.get())));
+            NextBranch.Split.reset(GST_ELEMENT(gst_object_ref(Split.get())));
+            NextBranch.FileName = FileName;
+        }
+        GstBin* Bin = GST_BIN(Pipeline.get());
+        gst_bin_add_many(Bin, Source.get(), Split.get(), nullptr);
+        if (!gst_element_link(Source.get(), Split.get())) {
+            DropNext("Element.Link(filesrc,decodebin) failed");
+            return false;
+        }
+        gst_element_sync_state_with_parent(Split.get());
+        gst_element_sync_state_with_parent(Source.get());
+        LogWrite("TGraphHelper:the next file is prepared: " + FileName);
+        return true;
+    }
+
+    // The branch's pad on the concat element goes first, which ends any
+    // wait of its thread there; then its elements stop and leave.
+    void RemoveBranch(TBranch& Branch)
+    {
+        if (Concat && Branch.Joint)
+            gst_element_release_request_pad(Concat.get(), Branch.Joint.get());
+        Branch.Joint.reset();
+        Branch.AudioPads.clear();
+        for (TElementPtr* Element : {&Branch.Source, &Branch.Split}) {
+            if (!*Element)
+                continue;
+            gst_element_set_state(Element->get(), GST_STATE_NULL);
+            if (Pipeline)
+                gst_bin_remove(GST_BIN(Pipeline.get()), Element->get());
+            Element->reset();
+        }
+    }
+
+    void DropNext(const std::string& Why)
+    {
+        TBranch Next;
+        {
+            std::lock_guard Guard(Lock);
+            if (!NextBranch.Split)
+                return;
+            Next = std::move(NextBranch);
+            NextBranch = TBranch();
+        }
+        LogWrite("TGraphHelper:the next file loads the ordinary way (" + Why + "): " + Next.FileName);
+        RemoveBranch(Next);
+    }
+
+    // The concat element went on to the next file: the ended one leaves.
+    void RetireEndedBranch()
+    {
+        TBranch Ended;
+        {
+            std::lock_guard Guard(Lock);
+            if (!NextBranch.Joint)
+                return;
+            Ended = std::move(CurrentBranch);
+            CurrentBranch = std::move(NextBranch);
+            NextBranch = TBranch();
+        }
+        RemoveBranch(Ended);
+    }
+
+    // The next file's first sound is rendered: it is the current file now.
+    void NextHeard(int64_t Base)
+    {
+        PositionBase = Base;
+        DurationKnown = false;
+        std::string File;
+        {
+            std::lock_guard Guard(Lock);
+            File = CurrentBranch.FileName;
+        }
+        LogWrite("TGraphHelper:gapless switch to " + File);
+        if (Owner.OnNextStarted)
+            Owner.OnNextStarted(File);
+    }
+
+    // An error of the next file's branch, or of one already dropped, is not
+    // the current file's: that file plays on and the next loads anew.
+    bool FromNextFile(GstObject* Source)
+    {
+        if (!Source || !Pipeline)
+            return false;
+        {
+            std::lock_guard Guard(Lock);
+            for (GstElement* Element : {NextBranch.Source.get(), NextBranch.Split.get()})
+                if (Element && (Source == GST_OBJECT(Element) || gst_object_has_as_ancestor(Source, GST_OBJECT(Element))))
+                    return true;
+        }
+        return Source != GST_OBJECT(Pipeline.get()) && !gst_object_has_as_ancestor(Source, GST_OBJECT(Pipeline.get()));
+    }
+    bool NextFailed = false;
+
     // Handles one bus message; true for the end of the stream. An error
     // sets Failed and, when asked, its reason and the framework's words.
     bool HandleMessage(GstMessage* Message, bool* Failed = nullptr, std::string* Reason = nullptr,
@@ -870,6 +1318,10 @@ struct TGraphHelper::TImpl {
                      + (Details ? " (" + std::string(Details.get()) + ")" : ""));
             if (!Error)
                 return false;
+            if (!Ticket && FromNextFile(GST_MESSAGE_SRC(Message))) {
+                NextFailed = true;
+                return false;
+            }
             if (Failed)
                 *Failed = true;
             const std::string Text = Failure ? Failure->message : "error";
@@ -1030,6 +1482,11 @@ struct TGraphHelper::TImpl {
         }
         if (!Title.empty() && Owner.OnTitle)
             Owner.OnTitle(Title);
+        if (std::exchange(NextFailed, false))
+            DropNext("it fails");
+        // The current file ended before the next one joined it.
+        if (Complete)
+            DropNext("the current file ended first");
         // Last: the callbacks may close this graph. A graph that failed
         // ends there; its end of stream, if any came too, is not a second end.
         if (Failed) {
@@ -1184,6 +1641,7 @@ struct TGraphHelper::TImpl {
     void PrepareSinks()
     {
         Audio = MakeAudioOutput();
+        WatchSoundSink();
         if (!Audio.Bin)
             Alert(Audio.FailedStep);
         else if (Audio.Silent)
@@ -1330,6 +1788,15 @@ struct TGraphHelper::TImpl {
         StreamTitleNamed = TitleChanged = false;
         BufferPercent = ToldPercent = 100;
         Buffering = false;
+        GaplessReady = false;
+        Concat.reset();
+        CurrentBranch = TBranch();
+        NextBranch = TBranch();
+        SoundRate = SoundChannels = 0;
+        SwitchPassing = false;
+        JointEnded = false;
+        SwitchRunTime = -1;
+        PositionBase = 0;
     }
 
     // The file source into decodebin, or into the named demuxer with a
@@ -1370,6 +1837,13 @@ struct TGraphHelper::TImpl {
             }
             g_object_set(Source.get(), "location", FileName.c_str(), nullptr);
             if (Demuxer.empty()) {
+                {
+                    std::lock_guard Guard(Lock);
+                    GaplessReady = true;
+                    CurrentBranch.Source.reset(GST_ELEMENT(gst_object_ref(Source.get())));
+                    CurrentBranch.Split.reset(GST_ELEMENT(gst_object_ref(Split.get())));
+                    CurrentBranch.FileName = FileName;
+                }
                 g_signal_connect(Split.get(), "pad-added", G_CALLBACK(&TImpl::OnPadAdded), this);
                 g_signal_connect(Split.get(), "unknown-type", G_CALLBACK(&TImpl::OnUnknownType), this);
             } else {
@@ -1930,6 +2404,7 @@ bool TGraphHelper::Seekable()
 void TGraphHelper::Stop()
 {
     FImpl->WantPlaying = false;
+    FImpl->DropNext("a stop");
     // Started again from READY, the graph plays at normal speed until the
     // rate is sought again once it has prerolled.
     if (FImpl->SetState(GST_STATE_READY, "Pipeline.SetState(READY)"))
@@ -1943,6 +2418,8 @@ void TGraphHelper::SetRate(double Rate)
         return;
     I.PlayRate = Rate;
     I.RateApplied = false;
+    if (Rate != 1.0)
+        I.DropNext("another speed");
     const GstState State = I.CurrentState();
     if (!I.Pipeline || (State != GST_STATE_PAUSED && State != GST_STATE_PLAYING))
         return;
@@ -1984,7 +2461,7 @@ int64_t TGraphHelper::GetPosition()
     gint64 Position = 0;
     // Between a seek and its preroll the query may fail: the last answer stands.
     if (gst_element_query_position(Sink ? Sink : I.Pipeline.get(), GST_FORMAT_TIME, &Position) && Position >= 0)
-        I.LastPosition = Position / 100;
+        I.LastPosition = std::max<int64_t>(Position / 100 - I.PositionBase, 0);
     return I.LastPosition;
 }
 
@@ -2027,11 +2504,40 @@ void TGraphHelper::SetPosition(int64_t Time)
     const GstState State = I.CurrentState();
     if (State != GST_STATE_PAUSED && State != GST_STATE_PLAYING)
         return;  // nothing to seek before the preroll
+    // The seek lands in this file; a next one prepared is prepared anew.
+    I.DropNext("a seek");
     if (!I.SeekAtRate(Time, Flags)) {
         I.Alert("Pipeline.Seek");
         return;
     }
     I.LastPosition = Time;
+}
+
+bool TGraphHelper::PrepareNext(const std::string& FileName)
+{
+    TImpl& I = *FImpl;
+    if (FTicket || !I.Pipeline || I.IsDVD || I.Stream || I.HasVideo || I.PlayRate != 1.0 || IsStreamAddress(FileName))
+        return false;
+    {
+        std::lock_guard Guard(I.Lock);
+        if (!I.GaplessReady || !I.Concat || I.AudioChains.size() != 1 || I.VideoChain || I.NextBranch.Split
+            || I.SoundRate <= 0)
+            return false;
+    }
+    if (::access(FileName.c_str(), R_OK) != 0)
+        return false;
+    const GstState State = I.CurrentState();
+    if (State != GST_STATE_PAUSED && State != GST_STATE_PLAYING)
+        return false;
+    return I.AddNextBranch(FileName);
+}
+
+void TGraphHelper::DropNext() { FImpl->DropNext("asked"); }
+
+bool TGraphHelper::NextPrepared() const
+{
+    std::lock_guard Guard(FImpl->Lock);
+    return FImpl->NextBranch.Split != nullptr;
 }
 
 void TGraphHelper::FrameStep(int Frames)

@@ -124,6 +124,23 @@ public:
 
     // Called on the main thread, once per end of stream.
     std::function<void()> OnComplete;
+
+    // Gapless play of an album. While a file of sound alone plays, the
+    // next file's source and decoder join the same pipeline ahead of its
+    // end, and its sound follows the last sample of this one into the same
+    // output, which never stops. False, with nothing added, where that
+    // cannot be: a picture, a stream, a disc, another speed than 1, a graph
+    // not built from one plain file. The next file is dropped again (and
+    // loads the ordinary way after the end of stream) when it holds a
+    // picture, a sound of another rate or channel count, or fails.
+    bool PrepareNext(const std::string& FileName);
+    // Drops a prepared next file that has not started; harmless otherwise.
+    void DropNext();
+    bool NextPrepared() const;
+    // The prepared file's first sound reached the output: from here on the
+    // graph plays that file, its position counted from its own start. On
+    // the main thread.
+    std::function<void(const std::string& FileName)> OnNextStarted;
     // A network stream named itself anew (an internet radio's next song);
     // on the main thread.
     std::function<void(const std::string& Title)> OnTitle;

@@ -119,6 +119,44 @@ TEST_F(PlayListTest, NextAndPrevStopAtTheEndsUnlessRepeatIsOn)
     }
 }
 
+TEST_F(PlayListTest, PlayingOnMovesCurrentWithoutALoad)
+{
+    struct TCase {
+        int32_t Count;
+        int32_t Current;
+        bool Repeat;
+        const char* PlayedOn;  // the file the player went on into
+        int32_t Next;          // NextIndex before
+        int32_t After;         // Current after PlayedOn
+    } const Cases[] = {
+        {3, 0, false, "/m/1.flac", 1, 1},
+        {3, 2, false, "/m/0.flac", -1, 0},  // the list was changed meanwhile: the entry found
+        {3, 2, true, "/m/0.flac", 0, 0},
+        {1, 0, true, "/m/0.flac", -1, 0},   // one entry never follows itself
+        {3, 0, false, "/m/9.flac", 1, 0},   // no longer listed: nothing moves
+        {3, 5, false, "/m/1.flac", -1, 1},  // Current left past the end by a removal
+    };
+    for (const TCase& Case : Cases) {
+        PlayList.Entries.clear();
+        for (int32_t I = 0; I < Case.Count; ++I)
+            PlayList.AddFile("/m/" + std::to_string(I) + ".flac");
+        PlayList.Current = Case.Current;
+        PlayList.CurrentChosen = true;
+        Entities.SetValue("PlayList.Repeat", Case.Repeat ? 1 : 0);
+        Queue();
+        Notified = 0;
+        const std::string Label = std::to_string(Case.Count) + " entries, current " + std::to_string(Case.Current)
+                                  + ", played on into " + Case.PlayedOn;
+        EXPECT_EQ(PlayList.NextIndex(), Case.Next) << Label;
+        PlayList.PlayedOn(Case.PlayedOn);
+        EXPECT_EQ(PlayList.Current, Case.After) << Label;
+        EXPECT_TRUE(Queue().empty()) << Label;
+        const bool Moved = std::string(Case.PlayedOn) != "/m/9.flac";
+        EXPECT_EQ(Notified, Moved ? 1 : 0) << Label;
+        EXPECT_EQ(PlayList.CurrentChosen, !Moved) << Label;
+    }
+}
+
 TEST_F(PlayListTest, RepeatTogglesAndNotifies)
 {
     struct TWatcher {
