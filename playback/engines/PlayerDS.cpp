@@ -268,7 +268,12 @@ void TPlayerDS::DoStartLoad(const std::string& FileName)
         SettleLoad(NoAnswerOutcome(FileName));
     });
     if (IsStreamAddress(FileName)) {
-        FSubtitles = std::make_shared<TSubtitleTracks>();
+        // The first stream at the program's volume, the others silent, as the
+    // audio helper will keep them once the file has loaded.
+    const int64_t Volume = Entities().GetHolder("Audio.Volume")->Entity ? Entities().GetValue("Audio.Volume") : 100;
+    const bool Mute = Entities().GetValue("Audio.Mute") > 0;
+    FGraph->SetStartLevels(TrackVolumeLevel(100, Volume, Mute, false), TrackVolumeLevel(0, Volume, Mute, false));
+    FSubtitles = std::make_shared<TSubtitleTracks>();
         FGraph->StartLoad([FileName, Answered](TGraphBuild& Graph) { return LoadStreamGraph(Graph, FileName, *Answered); },
                           [this](TLoadOutcome Outcome) {
                               FWatch.Stop();

@@ -321,6 +321,9 @@ struct TGraphHelper::TImpl {
     std::string OnScreenText;
     double PlayRate = 1.0;
     bool RateApplied = true;
+    // The levels new audio chains start at (SetStartLevels).
+    std::atomic<int> FirstTrackLevel{0};
+    std::atomic<int> OtherTrackLevel{-10000};
 
     std::string Extension;
     int Width = 0;
@@ -827,6 +830,10 @@ struct TGraphHelper::TImpl {
             FailedSteps.push_back(Chain.FailedStep);
             return;
         }
+        // At the user's level from the first sample: the audio helper sets
+        // it only once the file has loaded, after the preroll has played.
+        if (TElementPtr Volume{gst_bin_get_by_name(GST_BIN(Chain.Bin.get()), AudioVolumeName)})
+            g_object_set(Volume.get(), "volume", VolumeFactor(Index == 0 ? FirstTrackLevel : OtherTrackLevel), nullptr);
         // Everything is linked while the new elements are still stopped,
         // so a failed link leaves nothing half-running behind.
         GstBin* Bin = GST_BIN(Pipeline.get());
@@ -2426,6 +2433,12 @@ void TGraphHelper::SetRate(double Rate)
     const auto Flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!I.SeekAtRate(GetPosition(), Flags))
         LogWrite("TGraphHelper.SetRate:the rate was not applied");
+}
+
+void TGraphHelper::SetStartLevels(int FirstTrack, int OtherTracks)
+{
+    FImpl->FirstTrackLevel = FirstTrack;
+    FImpl->OtherTrackLevel = OtherTracks;
 }
 
 void TGraphHelper::SetSubtitles(std::shared_ptr<TSubtitleTracks> Tracks, const TSubtitleLook& Look)

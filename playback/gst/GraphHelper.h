@@ -105,6 +105,11 @@ public:
     // where it stands; every later seek keeps the rate. Not on discs.
     void SetRate(double Rate);
 
+    // The levels (hundredths of a decibel, as SetAudioVolume) each audio
+    // chain starts at, the first stream's and the others': set before a
+    // load, so that no sample plays louder than the user asked.
+    void SetStartLevels(int FirstTrack, int OtherTracks);
+
     // The subtitle tracks the picture shows text from, shared with the
     // engine: text streams of the file join them while it loads. Set before
     // RenderFile.
