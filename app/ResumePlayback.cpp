@@ -37,10 +37,12 @@ TResumePlayback::TResumePlayback(TEntityManager& Entities, TAdvancedINIFile& Set
     FTimer.setInterval(ResumeSaveIntervalMs);
     QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
     FTimer.start();
+    FEntities.Subscribe("Player.Play", TEntityEvent(this, &TResumePlayback::OnPlayState));
 }
 
 TResumePlayback::~TResumePlayback()
 {
+    FEntities.Unsubscribe("Player.Play", TEntityEvent(this, &TResumePlayback::OnPlayState));
     FEntities.DeleteEntity("Player.StartOver");
 }
 
@@ -94,6 +96,11 @@ void TResumePlayback::Capture(TPlayer& Player)
     if (!FCurrent || Player.FileName().empty() || Player.FileName() != FCurrentFile || !Enabled())
         return;
     const int64_t Position = Player.GetPosition();
+    // Paused near the start is where a stop leaves a film (it pauses, then
+    // goes back to the start): the place it was stopped at, taken as it
+    // paused, stands.
+    if (!Player.Playing() && Position < ResumeMargin)
+        return;
     if (FCurrent->Disc) {
         const int Title = Player.DoCurrentTitle();
         // In a menu there is no place in a film to keep: what was kept stands.
@@ -109,6 +116,13 @@ void TResumePlayback::Capture(TPlayer& Player)
         FStore.Keep(FCurrent->Path, FCurrent->Size, {Position, 0});
     else
         FStore.Forget(FCurrent->Path, FCurrent->Size);
+}
+
+void TResumePlayback::OnPlayState(TEntityHolder*)
+{
+    TPlayer* Player = FPlayer ? FPlayer() : nullptr;
+    if (Player && !Player->Playing())
+        Capture(*Player);
 }
 
 void TResumePlayback::Closing(TPlayer& Player)

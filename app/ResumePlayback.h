@@ -1,6 +1,7 @@
 // A long film starts where the user left it. Wherever playback of a medium
-// ends without finishing it (another file, next or previous, the player
-// quitting or told to end by a signal) its position is kept in the resume
+// ends without finishing it (a pause or stop, another file, next or
+// previous, the player quitting or told to end by a signal) its position
+// is kept in the resume
 // store beside the settings; the next load of the same file seeks there
 // and says so over the picture ("Resumed at 1:10:00"), and
 // "Player.StartOver" goes back to the beginning instead. Positions in the
@@ -69,6 +70,9 @@ public:
 private:
     bool Enabled() const;
     void Capture(TPlayer& Player);
+    // "Player.Play" changed: a pause (a stop among them) is a place the
+    // user left the film at.
+    void OnPlayState(TEntityHolder* Sender);
     void OnStartOver(TEntityHolder* Sender);
 
     TEntityManager& FEntities;

@@ -79,6 +79,7 @@ struct TResumeFixture : ::testing::Test {
         Engine = std::make_unique<TClockEngine>(Context);
         Engine->Duration = Duration;
         Engine->LoadFile(File);
+        Engine->Play();
         Resume->Started(*Engine);
         return *Engine;
     }
@@ -169,6 +170,26 @@ TEST_F(TResumeFixture, WhereTheFilmIsLeftDecidesWhatIsKept)
     EXPECT_TRUE(Play(Film).Seeks.empty());
 }
 
+TEST_F(TResumeFixture, AStopKeepsThePlaceItStoppedAt)
+{
+    // A stop pauses, then goes back to the start.
+    TClockEngine& Playing = Play(Film);
+    Playing.Position = 70 * OneSecond;
+    Entities.Execute("Player.Pause");
+    Playing.Position = 0;
+    Resume->Tick();
+    Resume->Tick();
+    Close();
+    ASSERT_TRUE(Kept(Film));
+    EXPECT_EQ(Kept(Film)->Position, 70 * OneSecond);
+
+    // Played on from the start, it is the new place that counts.
+    TClockEngine& Again = Play(Film);
+    Again.Position = 10 * OneSecond;
+    Close();
+    EXPECT_FALSE(Kept(Film));
+}
+
 TEST_F(TResumeFixture, AKeptPlaceBeyondTheEndIsNotSoughtTo)
 {
     Play(Film, 600 * OneSecond).Position = 500 * OneSecond;
@@ -240,6 +261,7 @@ TEST_F(TResumeFixture, ADiscKeepsItsTitleAndTime)
     Engine = std::make_unique<TClockEngine>(Context);
     Engine->Titles = true;
     Engine->LoadFile(Ifo);
+    Engine->Play();
     Resume->Started(*Engine);
     EXPECT_EQ(Engine->TitleJumps, (std::vector<std::pair<int, int64_t>>{{2, 600 * OneSecond}}));
     EXPECT_TRUE(Engine->Seeks.empty());

@@ -2,9 +2,10 @@
 # Films start where they were left, in the real player on a private session
 # bus (playerctl reads and sets the position): a 4-minute film quit at 1:00
 # starts again at 1:00 with its note, Ctrl+Backspace starts it over; one
-# played to its end starts from the top; a killed player keeps what it had
-# saved a few seconds before; the setting turns it off; the store keeps at
-# most 1,000 films and a garbage store is ignored and replaced.
+# played to its end starts from the top; a stop keeps where it stopped; a
+# killed player keeps what it had saved a few seconds before; the setting
+# turns it off; the store keeps at most 1,000 films and a garbage store is
+# ignored and replaced.
 #   resume.sh VALMORA
 set -euo pipefail
 binary=$1
@@ -23,6 +24,7 @@ ffmpeg -v error -f lavfi -i "testsrc=duration=240:size=160x120:rate=5" -c:v mjpe
   || { echo "ffmpeg cannot make the film here"; exit 77; }
 cp "$media/film.avi" "$media/done.avi"
 cp "$media/film.avi" "$media/other.avi"
+cp "$media/film.avi" "$media/stopped.avi"
 
 pc() { playerctl -p valmora "$@"; }
 # The whole seconds playerctl reads, empty when it cannot.
@@ -83,6 +85,17 @@ play "$media/done.avi"
 wait_position 30 0 3 || fail "a finished film did not start from the top"
 ! grep -qF "TResumePlayback.Resumed" "$log" || fail "a finished film was resumed"
 stop_player "$player" "after done.avi again"
+
+# A stop (it pauses and goes back to the start) keeps where it stopped.
+play "$media/stopped.avi"
+pc position 100
+wait_position 50 100 101 || fail "the seek to 1:40"
+pc stop
+wait_position 50 0 0 || fail "stop did not go back to the start"
+sleep 6
+stop_player "$player" "after a stop"
+k=$(kept "$media/stopped.avi")
+[ -n "$k" ] && [ "$k" -ge 100 ] && [ "$k" -le 101 ] || fail "after a stop stopped.avi is kept at \"$k\" s, expected 1:40"
 
 # A killed player loses only the last few seconds.
 play "$media/other.avi"
