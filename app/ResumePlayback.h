@@ -1,9 +1,9 @@
 // A long film starts where the user left it. Wherever playback of a medium
 // ends without finishing it (a pause or stop, another file, next or
 // previous, the player quitting or told to end by a signal) its position
-// is kept in the resume
-// store beside the settings; the next load of the same file seeks there
-// and says so over the picture ("Resumed at 1:10:00"), and
+// is kept in the resume store beside the settings; the next load of the
+// same file seeks there and says so on the on-screen display ("Resumed at
+// 1:10:00"; the trace has it for media that carry no text), and
 // "Player.StartOver" goes back to the beginning instead. Positions in the
 // first or last half minute, and media shorter than three minutes, are not
 // kept: a finished film starts from the top. A disc keeps its title and the
