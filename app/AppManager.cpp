@@ -20,6 +20,7 @@
 #include "PListReportUI.h"
 #include "PListView.h"
 #include "ReplacingFile.h"
+#include "ResumePlayback.h"
 #include "SkinDev.h"
 #include "SkinVideo.h"
 #include "SysHelper.h"
@@ -81,6 +82,11 @@ std::string TAppManager::LastRunPlayListPath() const
     return TPlayList::LastRunPath();
 }
 
+std::string TAppManager::ResumeStorePath() const
+{
+    return ChangeFileExt(UserSettingsPath(), ".resume");
+}
+
 void TAppManager::RegisterEntities()
 {
     TAppCore::RegisterEntities();
@@ -125,7 +131,23 @@ void TAppManager::RegisterEntities()
     Hooks.Started = [this] {
         if (Settings->ReadBool("OSD.Info.Show") && OnScreen)
             OnScreen->Show(Entities->GetText("Player.Title"));
+        if (Resume && Media && Media->Player())
+            Resume->Started(*Media->Player());
     };
+    Hooks.Closing = [this](TPlayer& Player) {
+        if (Resume)
+            Resume->Closing(Player);
+    };
+    Hooks.Ended = [this] {
+        if (Resume)
+            Resume->Ended();
+    };
+    Resume = std::make_unique<TResumePlayback>(
+        *Entities, *Settings, ResumeStorePath(), [this] { return Media ? Media->Player() : nullptr; }, Hooks.FindText,
+        [this](const std::string& Text) {
+            if (OnScreen)
+                OnScreen->Show(Text);
+        });
     OnScreen = std::make_unique<TOnScreenDisplay>(
         *Entities, [this] { return Media ? Media->Player() : nullptr; }, Hooks.FindText);
     Media = std::make_unique<TMediaLoading>(PlayerContext(), [this](TEngineKind Kind) { return MakeEngine(Kind); },
@@ -238,6 +260,11 @@ void TAppManager::UnregisterEntities()
         Media->UnregisterEntities();
         Media.reset();
         KeepXErrorsLogged();
+    }
+    // After the engine: closing it kept where the film was left.
+    if (Resume) {
+        Resume->Save();
+        Resume.reset();
     }
     Entities->DeleteEntity("Config.Language");
     Entities->DeleteEntity("Config.Window.MultiInstance");
@@ -452,7 +479,8 @@ void TAppManager::RemoveStaleSaves()
     // A save killed between writing and renaming leaves its temporary file;
     // a minute is far longer than any save takes.
     const std::string PlayListPath = LastRunPlayListPath();
-    for (const std::string& Path : {UserSettingsPath(), PlayListPath, LastRunBookmarksPath(PlayListPath)})
+    for (const std::string& Path :
+         {UserSettingsPath(), PlayListPath, LastRunBookmarksPath(PlayListPath), ResumeStorePath()})
         for (const std::string& Removed : RemoveStaleTemporaries(Path, std::chrono::seconds(60)))
             LogWrite("TAppManager.RemoveStaleSaves: " + Removed);
 }

@@ -13,6 +13,7 @@ class TMprisService;
 class TOnScreenDisplay;
 class TViewingCommands;
 class TPlayList;
+class TResumePlayback;
 class TPlayListDialogs;
 class TPlayListReader;
 class TPlayListReporter;
@@ -47,6 +48,8 @@ public:
     virtual void ProcessCommandLine();
     // The playlist kept between runs.
     virtual std::string LastRunPlayListPath() const;
+    // Where films were left, beside the settings.
+    std::string ResumeStorePath() const;
     // Switches the computer off; "Application.PowerOff" asks first. The
     // system's words when it refused, none when it agreed.
     virtual std::optional<std::string> PowerOffMachine();
@@ -84,6 +87,8 @@ public:
     // The text over the picture, and the speed and subtitle commands.
     std::unique_ptr<TOnScreenDisplay> OnScreen;
     std::unique_ptr<TViewingCommands> Viewing;
+    // Where each long film was left, and the start there next time.
+    std::unique_ptr<TResumePlayback> Resume;
     // The player on the session bus for the desktop's media controls.
     std::unique_ptr<TMprisService> Mpris;
     // The key map's and menus' further commands (aliases, windows, the

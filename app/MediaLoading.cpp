@@ -205,6 +205,8 @@ void TMediaLoading::UnregisterEntities()
 
 void TMediaLoading::FreePlayer()
 {
+    if (FPlayer && !FPlayer->FileName().empty() && FHooks.Closing)
+        FHooks.Closing(*FPlayer);
     FPlayer.reset();
     FOutcomes.clear();
     FState = TSessionState::Idle;
@@ -282,6 +284,8 @@ void TMediaLoading::OnOutcome(TEntityHolder*)
         break;
     case TOutcomeKind::Ended:
         FState = TSessionState::Ended;
+        if (FHooks.Ended)
+            FHooks.Ended();
         break;
     case TOutcomeKind::FailedWhilePlaying:
         PlayFailed(Outcome);

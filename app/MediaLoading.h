@@ -93,6 +93,10 @@ struct TMediaLoadingHooks {
     std::function<double()> Rate;
     // A medium has loaded and plays.
     std::function<void()> Started;
+    // The loaded medium is about to be closed (another load, the end).
+    std::function<void(TPlayer&)> Closing;
+    // The medium played to its end.
+    std::function<void()> Ended;
 };
 
 class TMediaLoading {

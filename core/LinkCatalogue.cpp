@@ -123,6 +123,7 @@ constexpr TLinkInfo Catalogue[] = {
     {"Video.SaturationDown", K::Command, 0, "video helper"},
     {"Player.FrameStep", K::Command, 0, "player, while a file is loaded (as Player.SeekTo(+Frame))"},
     {"Player.FrameBack", K::Command, 0, "player, while a file is loaded (as Player.SeekTo(-Frame))"},
+    {"Player.StartOver", K::Command, 0, "resume points"},
     {"Playlist.SaveAs", K::Command, 0, "application commands"},
     {"Playlist.SetBookmark", K::Command, 0, "application commands"},
     {"Playlist.Bookmarks", K::Command, 0, "application commands"},

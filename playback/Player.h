@@ -114,6 +114,11 @@ public:
     virtual bool DoMenuKey(const std::string& /*Key*/) { return false; }
     // Plays at Rate from where the medium stands (a loaded medium only).
     virtual void DoSetRate(double /*Rate*/) {}
+    // The disc's title playing, 1 and up; 0 for a medium without titles
+    // and while a disc shows a menu.
+    virtual int DoCurrentTitle() { return 0; }
+    // Plays Title of a disc from Position; false when the engine cannot.
+    virtual bool DoPlayTitleAt(int /*Title*/, int64_t /*Position*/) { return false; }
     virtual int64_t GetPosition() { return 0; }
     virtual int64_t GetDuration() { return 60 * OneSecond; }
     // A live stream has no length: its time counts up from the start.

@@ -250,6 +250,17 @@ int64_t TPlayerDVD::GetDuration()
     return FGraph->GetDuration();
 }
 
+int TPlayerDVD::DoCurrentTitle()
+{
+    return FGraph->DVDTitle();
+}
+
+bool TPlayerDVD::DoPlayTitleAt(int Title, int64_t Position)
+{
+    LogWrite("TPlayerDVD.DoPlayTitleAt(" + std::to_string(Title) + "," + FormatTime(Position) + ")");
+    return FGraph->DVDPlayTitleAt(Title, Position);
+}
+
 bool TPlayerDVD::DoMenuKey(const std::string& Key)
 {
     // The menu keys move between and activate the disc's menu buttons.

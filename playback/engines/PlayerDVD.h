@@ -53,6 +53,8 @@ public:
     int64_t GetPosition() override;
     int64_t GetDuration() override;
     bool DoMenuKey(const std::string& Key) override;
+    int DoCurrentTitle() override;
+    bool DoPlayTitleAt(int Title, int64_t Position) override;
 
     TGraphHelper& Graph() { return *FGraph; }
 

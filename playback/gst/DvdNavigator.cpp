@@ -33,6 +33,44 @@ bool SendUpstream(GstElement* Navigator, GstEvent* Event)
     return gst_pad_send_event(Pad.get(), Event);
 }
 
+// The disc reader inside the navigator, the one element that knows titles:
+// asked directly, nothing on the way has to pass a question in a format of
+// its own.
+TElementPtr DvdReader(GstElement* Navigator)
+{
+    if (!Navigator || !GST_IS_BIN(Navigator))
+        return TElementPtr();
+    TIteratorPtr Elements(gst_bin_iterate_recurse(GST_BIN(Navigator)));
+    GValue Item = G_VALUE_INIT;
+    TElementPtr Found;
+    bool Done = false;
+    while (!Done && !Found) {
+        switch (gst_iterator_next(Elements.get(), &Item)) {
+        case GST_ITERATOR_OK: {
+            auto* Element = GST_ELEMENT(g_value_get_object(&Item));
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(Element), "fast-start"))
+                Found.reset(GST_ELEMENT(gst_object_ref(Element)));
+            g_value_reset(&Item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(Elements.get());
+            break;
+        default:
+            Done = true;
+            break;
+        }
+    }
+    g_value_unset(&Item);
+    return Found;
+}
+
+GstFormat DvdTitleFormat()
+{
+    // Registered by the navigator's plugin; unknown until it is loaded.
+    return gst_format_get_by_nick("title");
+}
+
 }  // namespace
 
 std::optional<QPoint> ControlToVideo(QPoint Point, QRect Placement, QSize Frame)
@@ -134,6 +172,27 @@ bool QueryDvdDuration(GstElement* Navigator, int64_t& Time)
         return false;
     Time = Value / 100;
     return true;
+}
+
+std::optional<int> QueryDvdTitle(GstElement* Navigator)
+{
+    const GstFormat Format = DvdTitleFormat();
+    TElementPtr Reader = DvdReader(Navigator);
+    gint64 Value = 0;
+    if (Format == GST_FORMAT_UNDEFINED || !Reader || !gst_element_query_position(Reader.get(), Format, &Value)
+        || Value < 0 || Value > 99)
+        return std::nullopt;
+    return static_cast<int>(Value);
+}
+
+bool PlayDvdTitle(GstElement* Navigator, int Title)
+{
+    const GstFormat Format = DvdTitleFormat();
+    TElementPtr Reader = DvdReader(Navigator);
+    if (Format == GST_FORMAT_UNDEFINED || !Reader || Title < 1)
+        return false;
+    return gst_element_send_event(Reader.get(), gst_event_new_seek(1.0, Format, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
+                                                                   Title, GST_SEEK_TYPE_NONE, -1));
 }
 
 QSize DvdFrameSize(GstElement* Navigator)

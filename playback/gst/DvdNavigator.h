@@ -50,6 +50,13 @@ bool DvdMenuHasButtons(GstElement* Navigator);
 bool QueryDvdPosition(GstElement* Navigator, int64_t& Time);
 bool QueryDvdDuration(GstElement* Navigator, int64_t& Time);
 
+// The title the navigator plays, 1 and up; 0 while it is in a menu;
+// nothing when it does not answer.
+std::optional<int> QueryDvdTitle(GstElement* Navigator);
+// Starts Title from its beginning; false when the navigator refused (no
+// such title).
+bool PlayDvdTitle(GstElement* Navigator, int Title);
+
 // The stored size of the pictures leaving the navigator (720x576 for PAL),
 // before any pixel aspect; empty before the first picture.
 QSize DvdFrameSize(GstElement* Navigator);

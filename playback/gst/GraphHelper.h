@@ -213,6 +213,12 @@ public:
     bool DVDMenuKey(const std::string& Key);
     // True while the disc shows a menu with buttons to choose from.
     bool DVDInMenu();
+    // The title the disc plays, 1 and up; 0 in a menu or when the
+    // navigator does not say.
+    int DVDTitle();
+    // Plays Title from Time in it; false when the navigator did not get
+    // there within a few seconds.
+    bool DVDPlayTitleAt(int Title, int64_t Time);
 
     // TAudioOutputs
     int CountAudioRenderers() override;

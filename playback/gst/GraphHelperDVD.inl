@@ -14,6 +14,9 @@ constexpr int64_t DvdLandingSlack = 15'000'000;
 // picture may preroll before the sound's stream is there. A disc whose
 // menu has no sound never adds it; this long, at most, is waited for it.
 constexpr GstClockTime DvdLateStreamWait = 2 * GST_SECOND;
+// A jump to a title is the navigator's; this long, at most, is waited for
+// it to say it plays the title.
+constexpr int DvdTitleWaitMs = 3000;
 
 }  // namespace
 
@@ -217,6 +220,36 @@ bool TGraphHelper::DVDActivateAtPosition(QPoint ControlPoint)
         return false;
     const auto Point = I.DvdPictureAt(ControlPoint);
     return Point && SendDvdPointer(I.Navigator.get(), true, *Point);
+}
+
+int TGraphHelper::DVDTitle()
+{
+    TImpl& I = *FImpl;
+    if (!I.IsDVD || !I.Navigator || DvdMenuHasButtons(I.Navigator.get()))
+        return 0;
+    return QueryDvdTitle(I.Navigator.get()).value_or(0);
+}
+
+bool TGraphHelper::DVDPlayTitleAt(int Title, int64_t Time)
+{
+    TImpl& I = *FImpl;
+    if (!I.IsDVD || !I.Navigator || !PlayDvdTitle(I.Navigator.get(), Title)) {
+        LogWrite("TGraphHelper.DVDPlayTitleAt:title " + std::to_string(Title) + " refused");
+        return false;
+    }
+    // The jump is the navigator's own: it is in the title once it says so.
+    I.DvdSeekTime = -1;
+    for (int Waited = 0; QueryDvdTitle(I.Navigator.get()) != Title; Waited += 50) {
+        if (Waited >= DvdTitleWaitMs) {
+            LogWrite("TGraphHelper.DVDPlayTitleAt:title " + std::to_string(Title) + " did not start");
+            return false;
+        }
+        g_usleep(50'000);
+    }
+    gst_element_get_state(I.Pipeline.get(), nullptr, nullptr, DvdSeekWait);
+    if (Time > 0)
+        DVDSetPosition(Time);
+    return true;
 }
 
 bool TGraphHelper::DVDInMenu()

@@ -214,8 +214,8 @@ TEST(Keyboard, LastBindingWins)
 TEST(Keyboard, DefaultMap)
 {
     TKeyboardManager Map = DefaultMap();
-    // 80 lines of bindings and the quick search's Ctrl+F.
-    ASSERT_EQ(Map.Bindings().size(), 81u);
+    // 81 lines of bindings and the quick search's Ctrl+F.
+    ASSERT_EQ(Map.Bindings().size(), 82u);
     // Sections in file order: System, "*", Main.
     EXPECT_EQ(Map.Bindings()[0].Section, "System");
     EXPECT_EQ(Map.Bindings()[0].Left, "Ctrl+Alt+Space");
@@ -276,6 +276,7 @@ TEST(Keyboard, DefaultMap)
         {Qt::Key_BracketLeft, 0, "Video.SpeedDown"},
         {0x425, 0, "Video.SpeedDown"},                    // "[" in the Russian layout
         {Qt::Key_Backspace, Shift, "Video.SpeedNormal"},
+        {Qt::Key_Backspace, Ctrl, "Player.StartOver"},
         {Qt::Key_Control, Ctrl, ""},
     };
     for (const auto& Press : Presses)

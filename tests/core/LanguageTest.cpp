@@ -57,9 +57,10 @@ TEST(Language, EmbeddedTables)
     // playlist went past or that held nothing to play (23), and the words
     // of the speed, subtitle and on-screen display commands (24), and the
     // open-address command, its dialog and the sentences of a stream that
-    // cannot be reached or lost its connection (7).
-    ASSERT_EQ(English.size(), 186u);
-    ASSERT_EQ(Russian.size(), 187u);
+    // cannot be reached or lost its connection (7), and the start-over
+    // command with the note of a film resumed (2).
+    ASSERT_EQ(English.size(), 188u);
+    ASSERT_EQ(Russian.size(), 189u);
     // The close box's tooltip, first in both tables, in each one's language.
     EXPECT_EQ(English.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Close window")));
     EXPECT_EQ(Russian.front(), std::make_pair(std::string("GUI.HideWindow"), std::string("Закрыть окно")));
@@ -74,7 +75,7 @@ TEST(Language, EmbeddedTables)
 
     TLanguageManager Language;
     LoadResource(Language, "LangEn");
-    EXPECT_EQ(Language.Lines().size(), 186u);
+    EXPECT_EQ(Language.Lines().size(), 188u);
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Mute");
     EXPECT_EQ(Language.Translate("Load.NotMedia"), "\"%s\" is not a media file.");
     EXPECT_EQ(Language.Translate("Video.AspectRatio(16:9)"), "Picture shape 16:9");
@@ -84,7 +85,7 @@ TEST(Language, EmbeddedTables)
 
     // Russian laid over English replaces every entry.
     LoadResource(Language, "LangRu");
-    EXPECT_EQ(Language.Lines().size(), 187u);
+    EXPECT_EQ(Language.Lines().size(), 189u);
     for (const auto& [Key, Value] : Russian)
         EXPECT_EQ(Language.Translate(Key), Value) << Key;
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Отключить звук");
@@ -97,7 +98,7 @@ TEST(Language, UserFileFallsBackToEnglish)
     Load(Language, "Audio.Mute=Stumm\r\nAudio.Volume=Lautstärke\r\n");
     EXPECT_EQ(Language.Translate("Audio.Mute"), "Stumm");
     EXPECT_EQ(Language.Translate("Config.Cancel"), "Cancel");
-    EXPECT_EQ(Language.Lines().size(), 186u);
+    EXPECT_EQ(Language.Lines().size(), 188u);
 
     Language.Clear();
     EXPECT_TRUE(Language.Lines().empty());

@@ -138,8 +138,10 @@ TEST(Settings, EmbeddedDefaultsAreTheSavedFormOfTheTable)
     ASSERT_TRUE(Prefs);
     const std::string Text(Prefs->Data().begin(), Prefs->Data().end());
     TAdvancedINIFile S = Load(Text);
-    EXPECT_EQ(S.Lines.size(), 36u);
+    EXPECT_EQ(S.Lines.size(), 37u);
     EXPECT_EQ(S.ReadString("Audio.Volume"), "45");
+    // Films start where they were left unless the user turns it off.
+    EXPECT_EQ(S.ReadString("Player.Resume"), "1");
     EXPECT_EQ(S.ReadString("OSD.Info.Show"), "1");
     EXPECT_EQ(S.ReadString("Subtitles.MicroDVDFPS"), "25,00");
     EXPECT_EQ(S.ReadString("WIntegrator.PlayListFiles"), "ASX,IFO,RZK,LST,M3U,PLS");

@@ -328,6 +328,41 @@ TEST_F(TPlayerDVDFixture, ADiscWithJumpPadsStartsWithItsMenu)
     EXPECT_TRUE(WaitForTitle()) << P.GetDuration();
 }
 
+// Where a disc was left is its title and the time in it: the engine tells
+// the title that plays and goes to a title at a time, from a menu or from
+// another title.
+TEST_F(TPlayerDVDFixture, TheTitleIsToldAndATitleIsPlayedFromATime)
+{
+    const std::string Disc = this->Disc("twotitles");
+    TPlayerDVD& P = Make();
+    ASSERT_TRUE(Loads(P, Disc));
+    P.Graph().OnFrame = [this](const QImage& Frame) { LastFrame = Frame; };
+    Entities.Execute("Player.Play");
+    ASSERT_TRUE(WaitForMenu()) << P.GetDuration();
+    EXPECT_EQ(P.DoCurrentTitle(), 0) << "a menu is no title";
+
+    // Title 2 lasts 6 s.
+    ASSERT_TRUE(P.DoPlayTitleAt(2, 3 * Second));
+    EXPECT_EQ(P.DoCurrentTitle(), 2);
+    EXPECT_TRUE(WaitFor([&] { return P.GetDuration() == 6 * Second; }, DiscWait)) << P.GetDuration();
+    EXPECT_GE(P.GetPosition(), 3 * Second);
+    EXPECT_LT(P.GetPosition(), 5 * Second);
+
+    // From one title to another, and to its start.
+    ASSERT_TRUE(P.DoPlayTitleAt(1, 5 * Second));
+    EXPECT_EQ(P.DoCurrentTitle(), 1);
+    EXPECT_TRUE(WaitFor([&] { return P.GetDuration() == 8 * Second; }, DiscWait)) << P.GetDuration();
+    EXPECT_GE(P.GetPosition(), 5 * Second);
+    EXPECT_LT(P.GetPosition(), 7 * Second);
+    ASSERT_TRUE(P.DoPlayTitleAt(1, 0));
+    EXPECT_LT(P.GetPosition(), 2 * Second);
+
+    // A title the disc does not have.
+    EXPECT_FALSE(P.DoPlayTitleAt(3, 0));
+    EXPECT_EQ(P.DoCurrentTitle(), 1);
+    EXPECT_TRUE(Alerts.empty()) << Alerts.front();
+}
+
 // A disc with a title menu of its own: the title menu command shows it,
 // not the titleset's root menu (which has no buttons on this disc).
 TEST_F(TPlayerDVDFixture, ADiscsOwnTitleMenuComesBack)

@@ -18,6 +18,7 @@
 # pattern on a red ground (rgb(192,0,0)) in the middle of the picture,
 # and its menu's blue button plays title 2 instead of title 1's second
 # chapter.
+# DVD_TITLE_SECONDS makes title 1 that long instead of 8 s.
 # Exit 77 when an authoring tool is missing (the tests skip).
 set -euo pipefail
 out=$1 variant=${2:-plain}
@@ -38,8 +39,9 @@ b2="400,400,600,480"
 rect() { local IFS=,; read -r x0 y0 x1 y1 <<<"$1"; echo "$x0,$y0 $x1,$y1"; }
 attrs() { local IFS=,; read -r x0 y0 x1 y1 <<<"$1"; echo "x0=\"$x0\" y0=\"$y0\" x1=\"$x1\" y1=\"$y1\""; }
 
-ffmpeg -loglevel error -nostdin -f lavfi -i testsrc=size=720x576:rate=25:duration=8 \
-  -f lavfi -i sine=frequency=440:sample_rate=48000:duration=8 \
+length=${DVD_TITLE_SECONDS:-8}
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc=size=720x576:rate=25:duration=$length \
+  -f lavfi -i sine=frequency=440:sample_rate=48000:duration=$length \
   -target pal-dvd -aspect 4:3 -y "$work/title.mpg" &
 title_job=$!
 if [ "$variant" = twotitles ]; then
