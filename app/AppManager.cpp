@@ -212,9 +212,19 @@ TPlayerContext TAppManager::PlayerContext()
         const std::string& File = PlayList->Entries[static_cast<size_t>(Index)].FileName;
         if (IsStreamAddress(File) || ChooseEngine(File) != TEngineKind::DirectShow || MissingLocalFile(File))
             return {};
+        // A file left part-way starts where it was left: an ordinary load.
+        if (Resume)
+            if (const std::optional<TResumeKey> Key = ResumeKeyOf(File); Key && Resume->Store().Find(Key->Path, Key->Size))
+                return {};
         return File;
     };
     Context.PlayedOn = [this](const std::string& File) {
+        // The file before played to its end; the next one starts from its top.
+        if (Resume) {
+            Resume->Ended();
+            if (TPlayer* Player = Media ? Media->Player() : nullptr)
+                Resume->Started(*Player);
+        }
         if (PlayList)
             PlayList->PlayedOn(File);
     };

@@ -267,13 +267,13 @@ void TPlayerDS::DoStartLoad(const std::string& FileName)
         FGraph->CancelLoad(false);
         SettleLoad(NoAnswerOutcome(FileName));
     });
-    if (IsStreamAddress(FileName)) {
-        // The first stream at the program's volume, the others silent, as the
-    // audio helper will keep them once the file has loaded.
+    // The first stream at the program's volume, the others silent, as the
+    // audio helper will keep them once the medium has loaded.
     const int64_t Volume = Entities().GetHolder("Audio.Volume")->Entity ? Entities().GetValue("Audio.Volume") : 100;
     const bool Mute = Entities().GetValue("Audio.Mute") > 0;
     FGraph->SetStartLevels(TrackVolumeLevel(100, Volume, Mute, false), TrackVolumeLevel(0, Volume, Mute, false));
-    FSubtitles = std::make_shared<TSubtitleTracks>();
+    if (IsStreamAddress(FileName)) {
+        FSubtitles = std::make_shared<TSubtitleTracks>();
         FGraph->StartLoad([FileName, Answered](TGraphBuild& Graph) { return LoadStreamGraph(Graph, FileName, *Answered); },
                           [this](TLoadOutcome Outcome) {
                               FWatch.Stop();

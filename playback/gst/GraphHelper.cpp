@@ -1252,6 +1252,15 @@ struct TGraphHelper::TImpl {
         }
         LogWrite("TGraphHelper:the next file loads the ordinary way (" + Why + "): " + Next.FileName);
         RemoveBranch(Next);
+        // A branch that failed while it started leaves the pipeline with a
+        // state change pending, and a pipeline in that state never tells
+        // the end of the current file: it is sent back to where it was.
+        GstState Now = GST_STATE_NULL, Pending = GST_STATE_VOID_PENDING;
+        if (Pipeline && gst_element_get_state(Pipeline.get(), &Now, &Pending, 0) != GST_STATE_CHANGE_SUCCESS
+            && Pending != GST_STATE_VOID_PENDING) {
+            LogWrite("TGraphHelper:the pipeline is set to its state again after the next file failed");
+            gst_element_set_state(Pipeline.get(), WantPlaying ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+        }
     }
 
     // The concat element went on to the next file: the ended one leaves.
