@@ -4,6 +4,7 @@
 #include "Paths.h"
 #include "ReplacingFile.h"
 #include "Streams.h"
+#include "TextUtils.h"
 
 #include <charconv>
 
@@ -37,17 +38,6 @@ std::string EscapePath(std::string_view Path)
     return Out;
 }
 
-int HexDigit(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    return -1;
-}
-
 std::optional<std::string> UnescapePath(std::string_view Text)
 {
     std::string Out;
@@ -59,8 +49,8 @@ std::optional<std::string> UnescapePath(std::string_view Text)
         }
         if (I + 2 >= Text.size())
             return std::nullopt;
-        const int High = HexDigit(Text[I + 1]);
-        const int Low = HexDigit(Text[I + 2]);
+        const int High = HexDigitValue(Text[I + 1]);
+        const int Low = HexDigitValue(Text[I + 2]);
         if (High < 0 || Low < 0)
             return std::nullopt;
         Out += static_cast<char>(High * 16 + Low);

@@ -20,15 +20,33 @@ bool TStream::WriteText(std::string_view Text)
     return Write(Text.data(), static_cast<int64_t>(Text.size())) == static_cast<int64_t>(Text.size());
 }
 
-int64_t TMemoryStream::Read(void* Buffer, int64_t Count)
+namespace {
+
+// Reading and moving through bytes in memory, owned or viewed alike. The
+// position may stand past the end (a write there grows an owned stream),
+// never before the start.
+int64_t ReadBytes(const uint8_t* Data, int64_t Size, int64_t& Position, void* Buffer, int64_t Count)
 {
-    const int64_t Available = Size() - FPosition;
-    const int64_t N = std::clamp<int64_t>(Count, 0, std::max<int64_t>(Available, 0));
+    const int64_t N = std::clamp<int64_t>(Count, 0, std::max<int64_t>(Size - Position, 0));
     if (N > 0) {
-        std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(N));
-        FPosition += N;
+        std::memcpy(Buffer, Data + Position, static_cast<size_t>(N));
+        Position += N;
     }
     return N;
+}
+
+int64_t SeekBytes(int64_t Size, int64_t& Position, int64_t Offset, TSeekOrigin Origin)
+{
+    const int64_t Base = Origin == TSeekOrigin::Current ? Position : Origin == TSeekOrigin::End ? Size : 0;
+    Position = std::max<int64_t>(Base + Offset, 0);
+    return Position;
+}
+
+}  // namespace
+
+int64_t TMemoryStream::Read(void* Buffer, int64_t Count)
+{
+    return ReadBytes(FData.data(), Size(), FPosition, Buffer, Count);
 }
 
 int64_t TMemoryStream::Write(const void* Buffer, int64_t Count)
@@ -43,39 +61,19 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count)
     return Count;
 }
 
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin)
+{
+    return SeekBytes(Size(), FPosition, Offset, Origin);
+}
+
 int64_t TMemoryViewStream::Read(void* Buffer, int64_t Count)
 {
-    const int64_t Available = Size() - FPosition;
-    const int64_t N = std::clamp<int64_t>(Count, 0, std::max<int64_t>(Available, 0));
-    if (N > 0) {
-        std::memcpy(Buffer, FBytes.data() + FPosition, static_cast<size_t>(N));
-        FPosition += N;
-    }
-    return N;
+    return ReadBytes(reinterpret_cast<const uint8_t*>(FBytes.data()), Size(), FPosition, Buffer, Count);
 }
 
 int64_t TMemoryViewStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
-    int64_t Base = 0;
-    if (Origin == TSeekOrigin::Current)
-        Base = FPosition;
-    else if (Origin == TSeekOrigin::End)
-        Base = Size();
-    FPosition = std::max<int64_t>(Base + Offset, 0);
-    return FPosition;
-}
-
-int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin)
-{
-    int64_t Base = 0;
-    if (Origin == TSeekOrigin::Current)
-        Base = FPosition;
-    else if (Origin == TSeekOrigin::End)
-        Base = Size();
-    // A memory stream may be positioned past its end (a write there grows it),
-    // but never before its start.
-    FPosition = std::max<int64_t>(Base + Offset, 0);
-    return FPosition;
+    return SeekBytes(Size(), FPosition, Offset, Origin);
 }
 
 std::unique_ptr<TFileStream> TFileStream::Open(const std::string& Path, TFileMode Mode)

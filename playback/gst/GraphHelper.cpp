@@ -1897,6 +1897,15 @@ struct TGraphHelper::TImpl {
         if (Prerolled && SourceName.empty() && EndsAtOnce())
             Prerolled = false;
 
+        const int32_t Result = RenderResult(Prerolled);
+        LogResult("TGraphHelper.RenderFile(" + Splitter + ")", Result);
+        return Result;
+    }
+
+    // What a build came to once its preroll ended: the steps that failed
+    // are told, and a graph where nothing plays stops every thread of it.
+    int32_t RenderResult(bool Prerolled)
+    {
         size_t Rendered, Missing;
         std::vector<std::string> Failed;
         {
@@ -1907,16 +1916,11 @@ struct TGraphHelper::TImpl {
         }
         for (const std::string& Step : Failed)
             Alert(Step);
-        int32_t Result;
         if (!Prerolled || Rendered == 0) {
-            Result = Missing > 0 ? RenderNoDecoder : RenderUnreadable;
-            // Nothing plays: no thread of this file keeps running.
             gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
-        } else {
-            Result = Missing > 0 ? RenderPartial : S_OK;
+            return Missing > 0 ? RenderNoDecoder : RenderUnreadable;
         }
-        LogResult("TGraphHelper.RenderFile(" + Splitter + ")", Result);
-        return Result;
+        return Missing > 0 ? RenderPartial : S_OK;
     }
 
     // A network address: the source its scheme calls for into decodebin,
@@ -1973,24 +1977,9 @@ struct TGraphHelper::TImpl {
             Prerolled = true;
             break;
         }
-        size_t Rendered, Missing;
-        std::vector<std::string> Failed;
-        {
-            std::lock_guard Guard(Lock);
-            Rendered = AudioChains.size() + (VideoChain ? 1 : 0);
-            Missing = Unrendered.size();
-            Failed.swap(FailedSteps);
-        }
-        for (const std::string& Step : Failed)
-            Alert(Step);
-        int32_t Result;
-        if (!Prerolled || Rendered == 0) {
-            Result = Missing > 0 ? RenderNoDecoder : RenderUnreadable;
-            gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
-        } else {
-            Result = Missing > 0 ? RenderPartial : S_OK;
+        const int32_t Result = RenderResult(Prerolled);
+        if (Result >= 0)
             LearnStreamLength();
-        }
         LogResult("TGraphHelper.RenderFile(stream)", Result);
         return Result;
     }
